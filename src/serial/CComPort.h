@@ -1,0 +1,79 @@
+#pragma once
+// One serial port with its own monitor thread (POSIX termios + poll).
+//
+// Thread ownership:
+//  - Open, StartMonitoring, Write and Close may be called from any thread (the UI thread, the
+//    discovery worker); a mutex serialises every use of the descriptor and of the write slot.
+//  - The monitor thread (one per monitoring period) polls the port and two wake-up descriptors,
+//    reads the received bytes, and performs every write after discarding both queues.
+//  - Received bytes and the port failure reach the owner on the owner's context thread (the UI
+//    thread), strictly in order and exactly once, never to an owner that has been detached:
+//    Close, a new Open and the destructor detach the owner before they return.
+//  - The destructor joins the monitor thread; it returns within a second even while bytes
+//    stream or a delivery is pending.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QObject;
+
+// The receiver of the port's events. Both calls run on the thread of PortEventContext().
+class IComPortOwner {
+public:
+    virtual ~IComPortOwner() = default;
+    // One call per received byte (0-255), in arrival order.
+    virtual void OnSerialByte(unsigned char byte) = 0;
+    // The port has failed (adapter unplugged, hang-up, read error); at most once per open.
+    virtual void OnPortFailure() = 0;
+    // The object whose thread runs the two calls above; it must outlive the port's use.
+    virtual QObject* PortEventContext() = 0;
+};
+
+// Why the last Open returned false.
+enum class PortOpenError {
+    None,
+    NotFound,         // no such device
+    NotSerialDevice,  // the path exists but is no serial device
+    PermissionDenied, // the user may not open it (not in the device's group)
+    Busy,             // another program holds it
+    Other,
+};
+
+class CComPort {
+public:
+    CComPort();
+    virtual ~CComPort();
+    CComPort(const CComPort&) = delete;
+    CComPort& operator=(const CComPort&) = delete;
+
+    // Opens the device with the line settings given (parity letter 'N', 'E', 'O', 'M', 'S').
+    // eventMask 3 = character received + event character; kept for the record. Returns false
+    // when the device cannot be opened (see LastOpenError); true when it opened, also when a
+    // later configuration step failed and was reported in the error report box.
+    bool Open(IComPortOwner* owner, const QString& portName, int baud, char parity, int dataBits,
+              int stopBits, unsigned eventMask, int writeBufferSize);
+    PortOpenError LastOpenError() const;
+    // The group that owns the device of the last open that failed with PermissionDenied.
+    QString LastOpenDeviceGroup() const;
+
+    // Starts the monitor thread; true when it runs.
+    bool StartMonitoring();
+
+    // Places the text in the one-slot write buffer and wakes the monitor thread, which discards
+    // both queues and writes it. Returns at once; a second text before the first was written
+    // replaces it.
+    void Write(const QByteArray& text);
+
+    // Returns at once; the monitor thread closes the port and ends.
+    void Close();
+
+    bool IsOpen() const;
+    QString PortName() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The one port of the program.
+extern CComPort g_comPort;
