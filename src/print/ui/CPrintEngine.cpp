@@ -2,24 +2,68 @@
 
 #include "print/ui/PrintDialogSeam.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPen>
 #include <QPrinter>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kReportPdfResolution = 600;
 constexpr int kDpiWithoutPrinter = 72;
 
+// Advance of a character at a 1000-pixel font: widths in thousandths of the em.
+qreal AdvancePerMille(const QString& family, QChar c) {
+    QFont font;
+    font.setFamilies({family});
+    font.setPixelSize(1000);
+    return QFontMetricsF(font).horizontalAdvance(c);
+}
+
+// The installed face that stands in for a face that is not installed (the report asks for a
+// Chinese fixed-pitch face): a Simplified Chinese face whose Latin characters are fixed pitch
+// if the system has one, else its first Simplified Chinese face; empty when there is none.
+QString ChineseStandInFace() {
+    static const QString face = [] {
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        for (const QString& family : families) {
+            if (qFuzzyCompare(AdvancePerMille(family, QLatin1Char('i')),
+                              AdvancePerMille(family, QLatin1Char('W'))))
+                return family;
+        }
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return face;
+}
+
+// Chinese fixed-pitch faces draw Latin characters half an em wide, and the report's columns
+// are made for that. A stand-in with wider Latin characters is condensed to the same width.
+int HalfWidthStretch(const QString& family) {
+    const qreal advance = AdvancePerMille(family, QLatin1Char('0'));
+    if (advance <= 505)
+        return 100;
+    return std::clamp(qRound(100 * 500 / advance), 50, 100);
+}
+
 QFont MakeFont(const print::FontSpec& spec) {
     QFont font;
-    font.setFamilies({spec.face});
+    QStringList families{spec.face};
+    if (!QFontDatabase::hasFamily(spec.face)) {
+        // Characters the stand-in lacks still come from the system's fallback fonts.
+        const QString standIn = ChineseStandInFace();
+        if (!standIn.isEmpty()) {
+            families << standIn;
+            font.setStretch(HalfWidthStretch(standIn));
+        }
+    }
+    font.setFamilies(families);
     font.setPixelSize(std::max(1, spec.pixelHeight));
     font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
-    // Fixed pitch: where the face is not installed, the font matching picks a fixed-pitch face,
-    // and characters it lacks (Chinese) come from the system's fallback fonts for their script.
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
     return font;

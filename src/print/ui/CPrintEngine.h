@@ -42,8 +42,10 @@ public:
     int AttachPrinter(QPrinter& printer);
     // 1 portrait, 2 landscape; other values are ignored.
     void SetOrientation(int orientation);
-    // A slot of face at size and small size in points; its variant 0 is selected. Returns the
-    // slot 0..9, or -1 when ten slots are in use.
+    // A slot of face at size and small size in points, fixed pitch; its variant 0 is selected.
+    // Returns the slot 0..9, or -1 when ten slots are in use. A face that is not installed is
+    // stood in for by an installed Simplified Chinese face, condensed so that its Latin
+    // characters are half an em wide like those of the Chinese fixed-pitch faces.
     int AddFont(const QString& face, int sizePoints, int smallPoints);
     // Top in points, the others in device units; -1 keeps a value. The cursor goes to
     // points(top).
