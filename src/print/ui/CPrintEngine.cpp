@@ -299,11 +299,18 @@ void CPrintEngine::PrintTableRow(int slot, const QString& rowText, unsigned flag
         const QString& cell = cells[k];
         const int width = m_columns.Width(k);
         if (m_painter.isActive() && !cell.isEmpty()) {
-            const int x = aligned ? print::CellTextX(left, width, Measure(cell), flags) : left;
-            m_painter.save();
-            m_painter.setClipRect(QRect(left, m_nCursorY, width, gap + h), Qt::IntersectClip);
-            DrawTextAt(x, m_nCursorY, cell);
-            m_painter.restore();
+            const int cx = Measure(cell);
+            const int x = aligned ? print::CellTextX(left, width, cx, flags) : left;
+            // Only a text wider than its cell reaches past it; clipping the others would change
+            // nothing on the page but grow the output.
+            if (cx <= width) {
+                DrawTextAt(x, m_nCursorY, cell);
+            } else {
+                m_painter.save();
+                m_painter.setClipRect(QRect(left, m_nCursorY, width, gap + h), Qt::IntersectClip);
+                DrawTextAt(x, m_nCursorY, cell);
+                m_painter.restore();
+            }
         }
         left += width + m_nColumnGap;
     }
