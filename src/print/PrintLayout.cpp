@@ -103,42 +103,57 @@ QString WithoutTrailingSpaces(QStringView s) {
 } // namespace
 
 QStringList WrapText(const QString& text, int maxWidth, const TextMeasure& measure) {
+    // Works along the text with a start offset and never measures much more than twice the
+    // line it is looking for, so that a long text costs about linear time.
     QStringList lines;
-    QString rest = text;
-    while (!rest.isEmpty() && measure(rest) > maxWidth) {
-        const std::vector<qsizetype> ends = GraphemeEnds(rest);
-        if (ends.size() < 2)
-            break; // one character: it cannot be split further
-        // The longest prefix that fits, at least one character. Only ends before the last are
-        // candidates: the whole rest does not fit.
-        size_t lo = 0;
-        size_t hi = ends.size() - 2;
-        size_t best = 0;
-        while (lo <= hi) {
-            const size_t mid = lo + (hi - lo) / 2;
-            if (measure(QStringView(rest).left(ends[mid])) <= maxWidth) {
-                best = mid;
-                lo = mid + 1;
-            } else {
-                if (mid == 0)
-                    break;
-                hi = mid - 1;
+    const std::vector<qsizetype> ends = GraphemeEnds(text);
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    size_t first = 0; // index in ends of the first character after start
+    while (start < n) {
+        const size_t available = ends.size() - first;
+        auto endOf = [&](size_t count) { return ends[first + count - 1]; };
+        auto fits = [&](size_t count) {
+            return measure(QStringView(text).sliced(start, endOf(count) - start)) <= maxWidth;
+        };
+        // The longest run of characters that fits: doubling, then halving the gap.
+        size_t good = 0;
+        size_t bad = available + 1;
+        for (size_t probe = 1;; probe = std::min(probe * 2, available)) {
+            if (!fits(probe)) {
+                bad = probe;
+                break;
             }
+            good = probe;
+            if (probe == available)
+                break;
         }
-        const qsizetype cut = ends[best];
+        if (good == available) {
+            lines << text.sliced(start);
+            break;
+        }
+        while (bad - good > 1) {
+            const size_t mid = good + (bad - good) / 2;
+            (fits(mid) ? good : bad) = mid;
+        }
+        const qsizetype cut = endOf(std::max<size_t>(good, 1)); // at least one character
         // Prefer the last space at or right after the cut that leaves a non-empty line.
-        const qsizetype space = rest.lastIndexOf(QLatin1Char(' '), cut);
-        if (space > 0 && HasNonSpace(QStringView(rest).left(space))) {
-            lines << WithoutTrailingSpaces(QStringView(rest).left(space));
-            const QStringView after = QStringView(rest).mid(space);
-            rest = after.mid(LeadingSpaces(after)).toString();
+        qsizetype space = std::min(cut, n - 1);
+        while (space > start && text[space] != QLatin1Char(' '))
+            --space;
+        qsizetype next = cut;
+        if (space > start && HasNonSpace(QStringView(text).sliced(start, space - start))) {
+            lines << WithoutTrailingSpaces(QStringView(text).sliced(start, space - start));
+            next = space + LeadingSpaces(QStringView(text).sliced(space));
         } else {
-            lines << rest.left(cut);
-            rest = rest.mid(cut);
+            lines << text.sliced(start, cut - start);
         }
+        start = next;
+        while (first < ends.size() && ends[first] <= start)
+            ++first;
     }
-    if (!rest.isEmpty() || lines.isEmpty())
-        lines << rest;
+    if (lines.isEmpty())
+        lines << QString();
     return lines;
 }
 

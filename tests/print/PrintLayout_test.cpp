@@ -302,3 +302,23 @@ TEST(PrintWrap, EveryLineFitsAndNothingIsLost) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrintWrap, LongTextCostsAboutLinearWork) {
+    // A long text is measured piece by piece near the line length, not as a whole per line.
+    for (const QString& text :
+         {QString(20000, QLatin1Char('x')), QString("abcdefg ").repeated(2500)}) {
+        qsizetype measured = 0;
+        const QStringList lines = print::WrapText(text, 800, [&](QStringView s) {
+            measured += s.size();
+            return int(s.size()) * 10;
+        });
+        EXPECT_EQ(lines.size(), 250);
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), 80);
+        EXPECT_LT(measured, 40 * text.size());
+    }
+}
+
+} // namespace
