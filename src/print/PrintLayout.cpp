@@ -163,8 +163,9 @@ int FontSlotTable::Add(const QString& face, int sizePoints, int smallPoints, int
     const int size = Points(sizePoints, dpiY);
     const int small = Points(smallPoints, dpiY);
     const int slot = m_nCount;
-    m_specs[size_t(slot)] = {FontSpec{face, size, 400}, FontSpec{face, size, 700},
-                             FontSpec{face, small, 400}, FontSpec{face, small, 700}};
+    m_variants[size_t(slot)] = {FontDescription{face, size, 400}, FontDescription{face, size, 700},
+                                FontDescription{face, small, 400},
+                                FontDescription{face, small, 700}};
     m_current[size_t(slot)] = PFV_NORMAL;
     ++m_nCount;
     return slot;
@@ -181,10 +182,10 @@ bool FontSlotTable::SetCurrentVariant(int slot, int variant) {
     return true;
 }
 
-const FontSpec* FontSlotTable::Spec(int slot, int variant) const {
+const FontDescription* FontSlotTable::Description(int slot, int variant) const {
     if (!IsValid(slot) || variant < 0 || variant >= PRINT_FONT_VARIANTS)
         return nullptr;
-    return &m_specs[size_t(slot)][size_t(variant)];
+    return &m_variants[size_t(slot)][size_t(variant)];
 }
 
 namespace {

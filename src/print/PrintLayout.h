@@ -102,11 +102,11 @@ QStringList WrapText(const QString& text, int maxWidth, const TextMeasure& measu
 
 // One font variant: face, character height in device units (without internal leading) and
 // weight (400 normal, 700 bold).
-struct FontSpec {
+struct FontDescription {
     QString face;
     int pixelHeight = 0;
     int weight = 400;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontDescription&, const FontDescription&) = default;
 };
 
 // The engine's font slots: up to PRINT_MAX_FONTS, four variants each, and the variant last
@@ -124,10 +124,10 @@ public:
     // use or a variant outside 0..3.
     bool SetCurrentVariant(int slot, int variant);
     // The description of a variant; nullptr for a slot or variant that does not exist.
-    const FontSpec* Spec(int slot, int variant) const;
+    const FontDescription* Description(int slot, int variant) const;
 
 private:
-    std::array<std::array<FontSpec, PRINT_FONT_VARIANTS>, PRINT_MAX_FONTS> m_specs;
+    std::array<std::array<FontDescription, PRINT_FONT_VARIANTS>, PRINT_MAX_FONTS> m_variants;
     std::array<int, PRINT_MAX_FONTS> m_current{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int m_nCount = 0;
 };

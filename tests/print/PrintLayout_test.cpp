@@ -155,16 +155,16 @@ TEST(PrintFonts, TenSlotsOfFourVariants) {
         EXPECT_EQ(fonts.Add("F" + QString::number(k), 9, 7, 600), k);
     EXPECT_EQ(fonts.Add("eleventh", 9, 7, 600), -1);
     EXPECT_EQ(fonts.Count(), PRINT_MAX_FONTS);
-    EXPECT_EQ(fonts.Spec(10, 0), nullptr);
+    EXPECT_EQ(fonts.Description(10, 0), nullptr);
 
-    const print::FontSpec want[] = {
+    const print::FontDescription want[] = {
         {"F3", 75, 400}, {"F3", 75, 700}, {"F3", 58, 400}, {"F3", 58, 700}};
     for (int v = 0; v < PRINT_FONT_VARIANTS; ++v) {
-        ASSERT_NE(fonts.Spec(3, v), nullptr);
-        EXPECT_EQ(*fonts.Spec(3, v), want[v]) << "variant " << v;
+        ASSERT_NE(fonts.Description(3, v), nullptr);
+        EXPECT_EQ(*fonts.Description(3, v), want[v]) << "variant " << v;
     }
-    EXPECT_EQ(fonts.Spec(3, 4), nullptr);
-    EXPECT_EQ(fonts.Spec(3, -1), nullptr);
+    EXPECT_EQ(fonts.Description(3, 4), nullptr);
+    EXPECT_EQ(fonts.Description(3, -1), nullptr);
 }
 
 TEST(PrintFonts, CurrentVariantPerSlot) {

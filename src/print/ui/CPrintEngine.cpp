@@ -47,10 +47,10 @@ int HalfWidthStretch(const QString& family) {
     return std::clamp(qRound(100 * 500 / advance), 50, 100);
 }
 
-QFont MakeFont(const print::FontSpec& spec) {
+QFont MakeFont(const print::FontDescription& desc) {
     QFont font;
-    QStringList families{spec.face};
-    if (!QFontDatabase::hasFamily(spec.face)) {
+    QStringList families{desc.face};
+    if (!QFontDatabase::hasFamily(desc.face)) {
         // Characters the stand-in lacks still come from the system's fallback fonts.
         const QString standIn = ChineseStandInFace();
         if (!standIn.isEmpty()) {
@@ -59,8 +59,8 @@ QFont MakeFont(const print::FontSpec& spec) {
         }
     }
     font.setFamilies(families);
-    font.setPixelSize(std::max(1, spec.pixelHeight));
-    font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    font.setPixelSize(std::max(1, desc.pixelHeight));
+    font.setWeight(desc.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
@@ -134,7 +134,7 @@ int CPrintEngine::AddFont(const QString& face, int sizePoints, int smallPoints) 
     if (slot < 0)
         return -1;
     for (int v = 0; v < PRINT_FONT_VARIANTS; ++v)
-        m_qfonts[size_t(slot)][size_t(v)] = MakeFont(*m_fonts.Spec(slot, v));
+        m_qfonts[size_t(slot)][size_t(v)] = MakeFont(*m_fonts.Description(slot, v));
     Select(slot, PFV_NORMAL);
     return slot;
 }
@@ -207,7 +207,7 @@ void CPrintEngine::Select(int slot, int variant) {
 }
 
 QFont CPrintEngine::Font(int slot, int variant) const {
-    if (!m_fonts.Spec(slot, variant))
+    if (!m_fonts.Description(slot, variant))
         return QFont();
     return m_qfonts[size_t(slot)][size_t(variant)];
 }
