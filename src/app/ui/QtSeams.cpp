@@ -1,5 +1,7 @@
 #include "app/ui/QtSeams.h"
 
+#include "print/ui/PrintDialogSeam.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -34,6 +36,8 @@ QMessageBox::Icon ToQt(MsgIcon icon) {
 void InstallQtSeams() {
     SetMessageBoxHandler(&ShowQtMessageBox);
     SetFileDialogHandler(&ShowQtFileDialog);
+    SetPrintDialogHandler(&ShowQtPrintDialog);
+    SetPrintPreviewHandler(&ShowQtPrintPreview);
 }
 
 MsgAnswer ShowQtMessageBox(const MessageBoxRequest& request) {

@@ -1,4 +1,5 @@
 #include "app/ui/QtSeams.h"
+#include "print/ui/PrintDialogSeam.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -134,8 +135,10 @@ TEST(QtSeams, InstallRoutesTheSeamsToQt) {
     });
     EXPECT_EQ(ShowMessageBox({QStringLiteral("t"), QStringLiteral("c")}), MsgAnswer::Ok);
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(SetFileDialogHandler(previousFile));
+    EXPECT_TRUE(SetPrintDialogHandler({}));
+    EXPECT_TRUE(SetPrintPreviewHandler({}));
     SetMessageBoxHandler(previousBox);
-    SetFileDialogHandler(previousFile);
 }
 
 } // namespace
