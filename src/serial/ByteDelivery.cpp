@@ -94,7 +94,8 @@ void ByteDelivery::PostDrainLocked() {
         return;
     m_drainPosted = true;
     QMetaObject::invokeMethod(
-        m_context, [self = shared_from_this(), generation = m_generation] { self->Drain(generation); },
+        m_context,
+        [self = shared_from_this(), generation = m_generation] { self->Drain(generation); },
         Qt::QueuedConnection);
 }
 

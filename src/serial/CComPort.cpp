@@ -34,7 +34,9 @@ void Reset(int eventFd) {
         (void)eventfd_read(eventFd, &value); // non-blocking: fails when already clear
 }
 
-bool IsHangUpError(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
+bool IsHangUpError(int e) {
+    return e == EIO || e == ENXIO || e == ENODEV || e == EBADF;
+}
 
 } // namespace
 
@@ -292,7 +294,8 @@ bool CComPort::Open(IComPortOwner* owner, const QString& portName, int baud, cha
         d->generation = generation;
     }
     if (!failure.ok())
-        d->delivery->ShowBox(serial::ErrorReportRequest(failure.op, failure.errorNumber, kPortNumber));
+        d->delivery->ShowBox(
+            serial::ErrorReportRequest(failure.op, failure.errorNumber, kPortNumber));
     return true;
 }
 
@@ -328,6 +331,10 @@ void CComPort::Write(const QByteArray& text) {
         return;
     d->writeSlot = text;
     d->writePending = true;
+    // What was received and not yet delivered is stale for the new command: dropped now, so no
+    // drain still waiting on the owner's thread hands it over; the monitor thread purges the
+    // driver's queues when it performs the write. (Lock order: port, then delivery.)
+    d->delivery->Discard(d->generation);
     Signal(d->writeFd);
 }
 

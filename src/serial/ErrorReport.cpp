@@ -12,8 +12,8 @@ QString ErrorReportText(const QString& operation, const QString& message, int po
 
 MessageBoxRequest ErrorReportRequest(const char* operation, int errorNumber, int portNumber) {
     MessageBoxRequest request;
-    request.text = ErrorReportText(QString::fromLatin1(operation), ErrorText(errorNumber),
-                                   portNumber);
+    request.text =
+        ErrorReportText(QString::fromLatin1(operation), ErrorText(errorNumber), portNumber);
     request.caption = QStringLiteral("Application Error");
     request.buttons = MsgButtons::Ok;
     request.icon = MsgIcon::Stop;

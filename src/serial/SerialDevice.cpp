@@ -62,27 +62,48 @@ DeviceOpenResult Failed(PortOpenError error, int e) {
 
 speed_t SpeedOf(int baud) {
     switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
+    case 50:
+        return B50;
+    case 75:
+        return B75;
+    case 110:
+        return B110;
+    case 134:
+        return B134;
+    case 150:
+        return B150;
+    case 200:
+        return B200;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 1800:
+        return B1800;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 921600:
+        return B921600;
+    default:
+        return B0;
     }
 }
 
@@ -97,24 +118,52 @@ bool BuildLine(termios& t, int baud, char parity, int dataBits, int stopBits) {
     t.c_cflag |= CREAD | CLOCAL;
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
     switch (dataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    case 8: t.c_cflag |= CS8; break;
-    default: return false;
+    case 5:
+        t.c_cflag |= CS5;
+        break;
+    case 6:
+        t.c_cflag |= CS6;
+        break;
+    case 7:
+        t.c_cflag |= CS7;
+        break;
+    case 8:
+        t.c_cflag |= CS8;
+        break;
+    default:
+        return false;
     }
     switch (parity) {
-    case 'N': case 'n': break;
-    case 'E': case 'e': t.c_cflag |= PARENB; break;
-    case 'O': case 'o': t.c_cflag |= PARENB | PARODD; break;
-    case 'M': case 'm': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': case 's': t.c_cflag |= PARENB | CMSPAR; break;
-    default: return false;
+    case 'N':
+    case 'n':
+        break;
+    case 'E':
+    case 'e':
+        t.c_cflag |= PARENB;
+        break;
+    case 'O':
+    case 'o':
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case 'M':
+    case 'm':
+        t.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case 'S':
+    case 's':
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        return false;
     }
     switch (stopBits) {
-    case 1: break;
-    case 2: t.c_cflag |= CSTOPB; break;
-    default: return false;
+    case 1:
+        break;
+    case 2:
+        t.c_cflag |= CSTOPB;
+        break;
+    default:
+        return false;
     }
     // Reads return what is there; the descriptor is non-blocking and driven by poll().
     t.c_cc[VMIN] = 0;
@@ -152,9 +201,8 @@ DeviceOpenResult OpenDevice(const QString& path) {
     if (tcgetattr(fd, &probe) != 0) {
         const int e = errno;
         close(fd);
-        return Failed(e == ENOTTY || e == EINVAL ? PortOpenError::NotSerialDevice
-                                                 : PortOpenError::Other,
-                      e);
+        return Failed(
+            e == ENOTTY || e == EINVAL ? PortOpenError::NotSerialDevice : PortOpenError::Other, e);
     }
 
     // The lock tells programs that honour it (and every user, root included) that the port is
@@ -197,7 +245,9 @@ ConfigureResult ConfigureLine(int fd, int baud, char parity, int dataBits, int s
     return {};
 }
 
-void Purge(int fd) { (void)tcflush(fd, TCIOFLUSH); }
+void Purge(int fd) {
+    (void)tcflush(fd, TCIOFLUSH);
+}
 
 void CloseDevice(int fd) {
     if (fd < 0)

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kWavelengths[] = {1310, 1490, 1550, 1625};
 
-QByteArray TwoDigits(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
+QByteArray TwoDigits(int v) {
+    return QByteArray::number(v).rightJustified(2, '0');
+}
 
 QByteArray WithNoise(QByteArray text, bool noise) {
     if (!noise || !text.endsWith('$'))

@@ -19,9 +19,9 @@ std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
                                       const std::vector<int>& emptySlots = {});
 
 // One record's reply, e.g.
-// "波长:     1310nm\r\n线性功率: 12.34uW\r\n对数功率: -19.09dBm\r\n时间:     12/11/27 05:29:50\r\n$".
-// With noise, two zero bytes and a GBK lead byte come before the closing "$" (so the lead byte
-// takes a "$" as its trail byte and a second "$" ends the text).
+// "波长:     1310nm\r\n线性功率: 12.34uW\r\n对数功率: -19.09dBm\r\n时间:     12/11/27
+// 05:29:50\r\n$". With noise, two zero bytes and a GBK lead byte come before the closing "$" (so
+// the lead byte takes a "$" as its trail byte and a second "$" ends the text).
 QByteArray RecordReply(const StoredRecord& record, bool noise = false);
 // The text after the last record: "历史记录调阅结束\r\n$".
 QByteArray HistoryEndReply(bool noise = false);

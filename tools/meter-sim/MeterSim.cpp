@@ -43,8 +43,8 @@ QString ReadLink(const QString& path) {
 
 struct MeterSimulator::Impl {
     explicit Impl(Options o)
-        : options(std::move(o)), records(MakeRecords(options.records, options.seed,
-                                                     options.emptySlots)) {}
+        : options(std::move(o)),
+          records(MakeRecords(options.records, options.seed, options.emptySlots)) {}
 
     const Options options;
 
@@ -77,8 +77,8 @@ struct MeterSimulator::Impl {
     }
     void Run();
     void OnBytes(const char* data, std::size_t size); // under mutex
-    void OnCommand(const QByteArray& command);         // under mutex
-    void Queue(std::vector<QByteArray> replies);       // under mutex
+    void OnCommand(const QByteArray& command);        // under mutex
+    void Queue(std::vector<QByteArray> replies);      // under mutex
     void CloseLocked();
     void Unlink();
 };
@@ -257,7 +257,9 @@ void MeterSimulator::Impl::Run() {
 
 MeterSimulator::MeterSimulator(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
 
-MeterSimulator::~MeterSimulator() { Stop(); }
+MeterSimulator::~MeterSimulator() {
+    Stop();
+}
 
 bool MeterSimulator::Start(QString* error) {
     auto fail = [error](const QString& what) {
@@ -299,7 +301,8 @@ bool MeterSimulator::Start(QString* error) {
         const QByteArray link = d->options.linkPath.toLocal8Bit();
         const QByteArray temp = link + ".new-" + QByteArray::number(getpid());
         (void)unlink(temp.constData());
-        if (symlink(name, temp.constData()) != 0 || rename(temp.constData(), link.constData()) != 0) {
+        if (symlink(name, temp.constData()) != 0 ||
+            rename(temp.constData(), link.constData()) != 0) {
             (void)unlink(temp.constData());
             close(master);
             close(slave);

@@ -21,16 +21,16 @@
 namespace metersim {
 
 struct Options {
-    int records = 3;                 // stored records at start
-    std::uint32_t seed = 1;          // the records follow from it
-    std::vector<int> emptySlots;     // positions holding an empty slot ("00/00/00" time)
-    int byteDelayUs = 0;             // pause after every byte sent; 0 = as fast as the pty takes
-    int answerProbe = 0;             // 0: answer every probe; k: only the k-th since start
-    int replyDelayMs = 0;            // wait this long before every reply
-    bool silent = false;             // receive and count, never answer
+    int records = 3;                    // stored records at start
+    std::uint32_t seed = 1;             // the records follow from it
+    std::vector<int> emptySlots;        // positions holding an empty slot ("00/00/00" time)
+    int byteDelayUs = 0;                // pause after every byte sent; 0 = as fast as the pty takes
+    int answerProbe = 0;                // 0: answer every probe; k: only the k-th since start
+    int replyDelayMs = 0;               // wait this long before every reply
+    bool silent = false;                // receive and count, never answer
     std::int64_t vanishAfterBytes = -1; // close the master after this many bytes sent (-1: never)
-    bool noise = false;              // two zero bytes and a GBK lead byte before "$" in texts
-    QString linkPath;                // symlink to the slave, replaced atomically at every start
+    bool noise = false;                 // two zero bytes and a GBK lead byte before "$" in texts
+    QString linkPath;                   // symlink to the slave, replaced atomically at every start
 };
 
 class MeterSimulator {

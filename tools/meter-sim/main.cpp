@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
                                    QStringLiteral("Answer only the k-th probe (default: all)."),
                                    QStringLiteral("k"), QStringLiteral("0"));
     const QCommandLineOption delay(QStringLiteral("reply-delay-ms"),
-                                   QStringLiteral("Wait before every reply."),
-                                   QStringLiteral("ms"), QStringLiteral("0"));
+                                   QStringLiteral("Wait before every reply."), QStringLiteral("ms"),
+                                   QStringLiteral("0"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption vanish(QStringLiteral("vanish-after"),
                                     QStringLiteral("Close the device after n bytes sent."),
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     options.noise = parser.isSet(noise);
     options.linkPath = parser.value(link);
     if (parser.isSet(empty)) {
-        for (const QString& item : parser.value(empty).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& item :
+             parser.value(empty).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             bool good = false;
             options.emptySlots.push_back(item.trimmed().toInt(&good));
             ok = ok && good;
