@@ -1,8 +1,11 @@
 #include "serial/ByteDelivery.h"
 
+#include "serial/ThreadPost.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 
 namespace serial {
 
@@ -12,7 +15,7 @@ std::shared_ptr<ByteDelivery> ByteDelivery::Create() {
 
 ByteDelivery::~ByteDelivery() {
     // Only reached when no drain is posted or running any more (they hold a reference).
-    QObject::disconnect(m_contextGone);
+    ForgetWatches(this);
 }
 
 std::uint64_t ByteDelivery::Attach(IComPortOwner* owner) {
@@ -23,34 +26,33 @@ std::uint64_t ByteDelivery::Attach(IComPortOwner* owner) {
     m_owner = context ? owner : nullptr;
     m_context = context;
     const std::uint64_t generation = m_generation;
-    if (context) {
-        // The context dying ends the period at once (this runs on the dying object's thread,
-        // before Qt drops the events posted to it).
+    if (context && std::find(m_watched.begin(), m_watched.end(), context) == m_watched.end()) {
+        // The context dying ends its period at once; what was posted to it is dropped.
+        m_watched.push_back(context);
         std::weak_ptr<ByteDelivery> weak = weak_from_this();
-        m_contextGone = QObject::connect(context, &QObject::destroyed, [weak, generation] {
-            if (auto self = weak.lock()) {
-                std::lock_guard guard(self->m_mutex);
-                if (self->m_generation == generation)
-                    self->EndPeriodLocked();
-            }
+        WatchDestruction(context, this, [weak, context] {
+            if (auto self = weak.lock())
+                self->OnContextDestroyed(context);
         });
     }
     return generation;
 }
 
 void ByteDelivery::Detach() {
-    QMetaObject::Connection gone;
-    {
-        std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    EndPeriodLocked();
+    // A callback running on another thread finishes before the owner counts as detached. On the
+    // callback's own thread (Close or Open from inside OnSerialByte) nothing waits.
+    m_callbackDone.wait(lock, [this] {
+        return m_callbackDepth == 0 || m_callbackThread == std::this_thread::get_id();
+    });
+}
+
+void ByteDelivery::OnContextDestroyed(const QObject* context) {
+    std::lock_guard lock(m_mutex);
+    if (m_context == context)
         EndPeriodLocked();
-        gone = std::exchange(m_contextGone, {});
-        // A callback running on another thread finishes before the owner counts as detached.
-        // On the callback's own thread (Close or Open from inside OnSerialByte) nothing waits.
-        m_callbackDone.wait(lock, [this] {
-            return m_callbackDepth == 0 || m_callbackThread == std::this_thread::get_id();
-        });
-    }
-    QObject::disconnect(gone);
+    std::erase(m_watched, context);
 }
 
 void ByteDelivery::EndPeriodLocked() {
@@ -93,10 +95,8 @@ void ByteDelivery::PostDrainLocked() {
     if (m_drainPosted || !m_context)
         return;
     m_drainPosted = true;
-    QMetaObject::invokeMethod(
-        m_context,
-        [self = shared_from_this(), generation = m_generation] { self->Drain(generation); },
-        Qt::QueuedConnection);
+    PostTo(m_context,
+           [self = shared_from_this(), generation = m_generation] { self->Drain(generation); });
 }
 
 void ByteDelivery::LeaveCallback() {
@@ -166,8 +166,7 @@ void ByteDelivery::ShowBox(const MessageBoxRequest& request) {
         if (!target)
             target = QCoreApplication::instance();
         if (target && target->thread() != QThread::currentThread()) {
-            QMetaObject::invokeMethod(
-                target, [request] { ShowMessageBox(request); }, Qt::QueuedConnection);
+            PostTo(target, [request] { ShowMessageBox(request); });
             return;
         }
     }

@@ -4,10 +4,10 @@
 // Thread ownership:
 //  - Push, Discard and Fail are called by the monitor thread; Attach, Detach and ShowBox by any
 //    thread (the callers of CComPort). Every member is guarded by m_mutex.
-//  - The monitor thread appends chunks to one queue and posts ONE drain call (queued) to the
-//    owner's context object when the queue becomes non-empty. The drain runs on the context's
-//    thread and calls the owner once per byte, in order; it never holds the lock during a call,
-//    so the owner may call Write, Close or Open from inside OnSerialByte.
+//  - The monitor thread appends chunks to one queue and posts ONE drain call (queued, through
+//    PostTo) to the owner's context object when the queue becomes non-empty. The drain runs on the
+//    context's thread and calls the owner once per byte, in order; it never holds the lock during a
+//    call, so the owner may call Write, Close or Open from inside OnSerialByte.
 //  - Each owner period has a generation. Detach ends the period: drains and pushes of an older
 //    generation deliver nothing. Called from another thread than the drain's, Detach waits until
 //    a callback in progress has returned, so no callback reaches a detached owner after Detach
@@ -57,6 +57,7 @@ public:
 private:
     ByteDelivery() = default;
     void EndPeriodLocked();
+    void OnContextDestroyed(const QObject* context);
     void PostDrainLocked();
     void Drain(std::uint64_t generation);
     void LeaveCallback();
@@ -67,7 +68,7 @@ private:
     std::vector<unsigned char> m_spare; // keeps its capacity between batches
     IComPortOwner* m_owner = nullptr;
     QObject* m_context = nullptr;
-    QMetaObject::Connection m_contextGone;
+    std::vector<const QObject*> m_watched; // contexts whose destruction ends their period
     std::uint64_t m_generation = 0;
     bool m_drainPosted = false;
     bool m_failurePending = false;
