@@ -4,10 +4,10 @@
 #include "text/GbkCodec.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -339,37 +339,42 @@ TEST(MeterSimProgram, PrintsItsDeviceServesTheLinkAndEndsOnSignal) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("meter"));
-    QProcess process;
-    process.start(program, {QStringLiteral("--link"), link, QStringLiteral("--records"),
-                            QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("6"),
-                            QStringLiteral("--byte-delay-us"), QStringLiteral("0")});
-    ASSERT_TRUE(process.waitForStarted(20000));
-    ASSERT_TRUE(WaitUntil([&] { return process.canReadLine(); }));
-    const QString device = QString::fromLocal8Bit(process.readLine()).trimmed();
-    EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/")));
+    ChildProcess child;
+    ASSERT_TRUE(
+        child.Start(program, {QStringLiteral("--link"), link, QStringLiteral("--records"),
+                              QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("6"),
+                              QStringLiteral("--byte-delay-us"), QStringLiteral("0")}));
+    const QString device = QString::fromLocal8Bit(child.ReadLine()).trimmed();
+    EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), device);
 
-    PlainLine meter(link);
-    ASSERT_TRUE(meter.IsOpen());
-    meter.Send("H\r");
-    const QByteArray expected = metersim::RecordReply(metersim::MakeRecords(2, 6)[0]) +
-                                metersim::RecordReply(metersim::MakeRecords(2, 6)[1]) +
-                                metersim::HistoryEndReply();
-    EXPECT_EQ(meter.Read(expected.size()), expected);
+    {
+        PlainLine meter(link);
+        ASSERT_TRUE(meter.IsOpen());
+        meter.Send("H\r");
+        const auto records = metersim::MakeRecords(2, 6);
+        const QByteArray expected = metersim::RecordReply(records[0]) +
+                                    metersim::RecordReply(records[1]) + metersim::HistoryEndReply();
+        EXPECT_EQ(meter.Read(expected.size()), expected);
+    }
 
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    // SIGHUP restarts it at the same link; SIGTERM ends it and takes the link away.
+    child.Signal(SIGHUP);
+    const QString again = QString::fromLocal8Bit(child.ReadLine()).trimmed();
+    EXPECT_TRUE(again.startsWith(QStringLiteral("/dev/")));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), again);
+    child.Signal(SIGTERM);
+    ASSERT_TRUE(child.Wait());
+    EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
 TEST(MeterSimProgram, RefusesBadNumbers) {
-    QProcess process;
-    process.start(QStringLiteral(PM_BIN_DIR "/pm3200-meter-sim"),
-                  {QStringLiteral("--records"), QStringLiteral("many")});
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitCode(), 2);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(QStringLiteral(PM_BIN_DIR "/pm3200-meter-sim"),
+                            {QStringLiteral("--records"), QStringLiteral("many")}));
+    ASSERT_TRUE(child.Wait());
+    EXPECT_EQ(child.ExitCode(), 2);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -164,6 +166,121 @@ ForeignLock::~ForeignLock() {
         int status;
         waitpid(m_pid, &status, 0);
     }
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0 && !m_exited) {
+        kill(m_pid, SIGKILL);
+        int status;
+        waitpid(m_pid, &status, 0);
+    }
+    if (m_out >= 0)
+        close(m_out);
+}
+
+bool ChildProcess::Start(const QString& program, const QStringList& args,
+                         const QStringList& extraEnv) {
+    // Everything the child needs is prepared before fork: after it only exec is called.
+    std::vector<QByteArray> argStore{program.toLocal8Bit()};
+    for (const QString& a : args)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envStore;
+    for (char** e = environ; *e; ++e)
+        envStore.emplace_back(*e);
+    for (const QString& e : extraEnv)
+        envStore.push_back(e.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (m_pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    m_out = fds[0];
+    fcntl(m_out, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+void ChildProcess::Pump(int timeoutMs) {
+    if (m_out < 0)
+        return;
+    pollfd p{m_out, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0)
+        return;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(m_out, buf, sizeof buf);
+        if (n > 0) {
+            m_buffer.append(buf, n);
+            continue;
+        }
+        if (n == 0) {
+            close(m_out);
+            m_out = -1;
+        }
+        return;
+    }
+}
+
+QByteArray ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!m_buffer.contains('\n') && m_out >= 0 && std::chrono::steady_clock::now() < end)
+        Pump(20);
+    const qsizetype nl = m_buffer.indexOf('\n');
+    if (nl < 0)
+        return {};
+    const QByteArray line = m_buffer.left(nl);
+    m_buffer.remove(0, nl + 1);
+    return line;
+}
+
+void ChildProcess::Signal(int sig) {
+    if (m_pid > 0 && !m_exited)
+        kill(m_pid, sig);
+}
+
+bool ChildProcess::Wait(std::chrono::milliseconds timeout) {
+    if (m_pid <= 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid) {
+            m_exited = true;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            m_exited = true;
+            m_exitCode = -1;
+            return false;
+        }
+        Pump(10);
+    }
+}
+
+QByteArray ChildProcess::Output() {
+    Pump(0);
+    return m_buffer;
 }
 
 int ThreadCount() {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <chrono>
 #include <functional>
@@ -90,6 +91,34 @@ private:
     int m_pid = -1;
     int m_release = -1;
     bool m_held = false;
+};
+
+// A program started with fork and exec (not QProcess: the thread sanitizer cannot follow the way
+// it starts children). Its standard output and error come through one pipe.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // extraEnv: "NAME=value" entries added to this process's environment.
+    bool Start(const QString& program, const QStringList& args, const QStringList& extraEnv = {});
+    // The next line of output (without its end), or empty when none came in time.
+    QByteArray ReadLine(std::chrono::milliseconds timeout = 20s);
+    void Signal(int sig);
+    // Waits for the end; false when it did not end in time (it is then killed).
+    bool Wait(std::chrono::milliseconds timeout = 60s);
+    bool ExitedNormally() const { return m_exited; }
+    int ExitCode() const { return m_exitCode; }
+    QByteArray Output(); // everything read so far, and what is left in the pipe
+
+private:
+    void Pump(int timeoutMs);
+    int m_pid = -1;
+    int m_out = -1;
+    QByteArray m_buffer;
+    bool m_exited = false;
+    int m_exitCode = -1;
 };
 
 // Number of threads of this process.
