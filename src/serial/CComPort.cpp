@@ -22,6 +22,7 @@ namespace {
 // The number shown in error reports; this program never numbers its ports.
 constexpr int kPortNumber = 0;
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kChunksPerWake = 8;
 
 void Signal(int eventFd) {
     if (eventFd >= 0)
@@ -155,9 +156,13 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            // The wait itself failed: the port counts as failed; never spin on it.
-            if (portLive)
+            // The wait for the port's data failed: reported once, and the port counts as
+            // failed; never spin on it.
+            if (portLive) {
+                delivery->ShowBox(serial::ErrorReportRequest("GetOverlappedResults() in ReadFile()",
+                                                             errno, kPortNumber));
                 failPort();
+            }
             if (++failedPolls > 1) {
                 const timespec pause{0, 10 * 1000 * 1000};
                 nanosleep(&pause, nullptr);
@@ -171,7 +176,8 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
 
         if (portLive && fds[2].revents) {
             bool hungUp = false;
-            for (;;) {
+            // A few full chunks at most, then back to poll(), which looks at the wake-ups first.
+            for (int chunks = 0; chunks < kChunksPerWake; ++chunks) {
                 const ssize_t n = ::read(portFd, buffer.data(), buffer.size());
                 if (n > 0) {
                     delivery->Push(gen, buffer.data(), static_cast<std::size_t>(n));

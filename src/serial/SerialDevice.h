@@ -21,6 +21,15 @@ struct DeviceOpenResult {
 DeviceOpenResult OpenDevice(const QString& path);
 
 // The configuration step that failed, with its errno; op is empty when every step worked.
+// The operation names of the error report stand for these steps:
+//   "SetCommTimeouts()"   making every transfer return at once (O_NONBLOCK; poll() waits)
+//   "SetCommMask()"       the wake-ups of the monitor thread (eventfd), in CComPort
+//   "GetCommState()"      tcgetattr
+//   "BuildCommDCB()"      the line settings turned into termios (speed, parity, data, stop bits)
+//   "SetCommState()"      tcsetattr, and RTS on (TIOCMBIS)
+//   "WriteFile()"         write() of a command, in the monitor thread
+//   "ReadFile()"          read() of received bytes, in the monitor thread
+//   "GetOverlappedResults() in ReadFile()"  poll() waiting for the port, in the monitor thread
 struct ConfigureResult {
     const char* op = nullptr;
     int errorNumber = 0;

@@ -151,6 +151,30 @@ TEST_F(ComPortIo, CloseFromInsideTheByteHandlerStopsTheDeliveryAtOnce) {
         << "only the simulator's own descriptor stays";
 }
 
+TEST_F(ComPortIo, OpenFromInsideTheByteHandlerStartsAFreshPeriod) {
+    StartSim(Records(100, 6));
+    CComPort port;
+    RecordingOwner next;
+    bool reopened = false;
+    owner.onByte = [&](unsigned char) {
+        if (owner.received.size() == 10 && !reopened) {
+            reopened = true;
+            // The rest of the stream that was waiting belongs to the old period.
+            EXPECT_TRUE(OpenMeterLine(port, &next, sim->SlavePath()));
+            EXPECT_TRUE(port.StartMonitoring());
+            port.Write("?\r");
+        }
+    };
+    ASSERT_TRUE(OpenMeterLine(port, &owner, sim->SlavePath()));
+    ASSERT_TRUE(port.StartMonitoring());
+    port.Write("H\r");
+    ASSERT_TRUE(WaitUntil([&] { return next.received.contains('?'); }));
+    SpinFor(100ms);
+    EXPECT_EQ(owner.received.size(), 10);
+    EXPECT_TRUE(next.received.endsWith('?'));
+    EXPECT_EQ(sim->Commands(), (std::vector<QByteArray>{"H", "?"}));
+}
+
 TEST_F(ComPortIo, CloseThenOpenAgainWorks) {
     CComPort port;
     for (int round = 0; round < 3; ++round) {
