@@ -27,9 +27,9 @@ metersim::Options Records(int records, std::uint32_t seed) {
 }
 
 TEST(ComPortFailure, AHangUpMidStreamIsReportedOnceAfterTheBytesAndThePortCloses) {
-    metersim::Options options = Records(30, 11);
-    options.byteDelayUs = 50;
-    options.vanishAfterBytes = 1500;
+    metersim::Options options = Records(60, 11);
+    options.byteDelayUs = 100;
+    options.vanishAfterBytes = 3000;
     metersim::MeterSimulator sim(options);
     ASSERT_TRUE(sim.Start());
     const QString device = sim.SlavePath();
@@ -45,7 +45,7 @@ TEST(ComPortFailure, AHangUpMidStreamIsReportedOnceAfterTheBytesAndThePortCloses
     // The bytes read before the hang-up are all delivered, before the report.
     const QByteArray stream = Joined(sim.HistoryReplies());
     EXPECT_GT(owner.received.size(), 0);
-    EXPECT_LE(owner.received.size(), 1500);
+    EXPECT_LE(owner.received.size(), 3000);
     EXPECT_TRUE(stream.startsWith(owner.received));
     EXPECT_EQ(owner.bytesAfterFailure, 0);
     EXPECT_FALSE(owner.wrongThread);

@@ -48,9 +48,17 @@ TEST(ComPortThreads, AWorkerOpensProbesAndClosesWhileTheOwnersThreadReceives) {
                 workerOk = false;
                 break;
             }
+            metersim::MeterSimulator& target = toMeter ? meter : silent;
             for (int attempt = 0; attempt < 3 && answers.load() == before; ++attempt) {
+                // Each probe reaches the line before the next one is written (a loaded machine
+                // must not merge two probes in the one-slot buffer).
+                const std::uint64_t received = target.BytesReceived();
                 port.Write("?\r");
-                const auto end = std::chrono::steady_clock::now() + (toMeter ? 5s : 100ms);
+                const auto sent = std::chrono::steady_clock::now() + 20s;
+                while (target.BytesReceived() < received + 2 &&
+                       std::chrono::steady_clock::now() < sent)
+                    std::this_thread::sleep_for(1ms);
+                const auto end = std::chrono::steady_clock::now() + (toMeter ? 20s : 100ms);
                 while (answers.load() == before && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(1ms);
             }
