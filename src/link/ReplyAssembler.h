@@ -10,6 +10,7 @@
 //
 // Thread ownership: the thread that owns the buffer (the UI thread).
 #include <QByteArray>
+#include <array>
 
 struct ReplyEvents {
     bool probeAnswer = false;  // "?" was seen; the buffer has been emptied
@@ -28,13 +29,43 @@ public:
     ReplyEvents Feed(unsigned char byte);
 
 private:
+    // Finds a marker in the character stream of the buffer: a match may only begin where a
+    // character begins. A character is one byte, or a lead byte with its trail (as one value
+    // above 0xFF), so matching characters is matching bytes at character starts. Knuth-Morris-
+    // Pratt over characters; the markers are a few characters long, so each step is bounded.
+    class CCharMatcher {
+    public:
+        explicit CCharMatcher(const QByteArray& marker);
+        void Step(unsigned ch);
+        void Reset();
+        bool Found() const { return m_found; }
+
+    private:
+        static constexpr int kMaxChars = 16;
+        std::array<unsigned, kMaxChars> m_chars{};
+        std::array<int, kMaxChars> m_fail{};
+        int m_count = 0;
+        int m_state = 0; // characters of the marker matched so far
+        bool m_found = false;
+    };
+
+    bool ChangedElsewhere() const;
     void Resync();
+    void Classify(unsigned char byte);
+    void StartOver();
+    void Remember();
 
     QByteArray& m_buffer;
-    qsizetype m_scanned = 0;        // bytes of the buffer already classified
-    bool m_pendingTrail = false;    // the last scanned byte was a lead byte
-    int m_successMatch = 0;         // state of the incremental "成功" search
-    int m_historyEndMatch = 0;      // state of the incremental end-marker search
-    bool m_hasSuccess = false;
-    bool m_hasHistoryEnd = false;
+    // What the assembler last left in the buffer: its size, storage and last byte. A difference
+    // means someone else changed the buffer, and the buffer is classified again from its start.
+    qsizetype m_scanned = 0;
+    const char* m_data = nullptr;
+    char m_last = 0;
+
+    bool m_pendingTrail = false; // the last classified byte was a lead byte
+    unsigned char m_lead = 0;    // that lead byte
+    bool m_hasProbe = false;     // a "?" begins a character of the buffer
+    bool m_hasEnd = false;       // a "$" begins a character of the buffer
+    CCharMatcher m_success;      // "成功"
+    CCharMatcher m_historyEnd;   // "历史记录调阅结束"
 };
