@@ -1,8 +1,5 @@
 #include "link/ReplyAssembler.h"
 
-#include "link/Protocol.h"
-#include "text/GbkText.h"
-
 namespace {
 
 // The value of a two-byte character; one-byte characters keep their byte value (below 0x100).
@@ -20,10 +17,11 @@ CReplyAssembler::CCharMatcher::CCharMatcher(const QByteArray& marker) {
             i += 2;
         } else {
             m_chars[static_cast<size_t>(m_count)] = data[i];
+            m_hasSingles = true;
             ++i;
         }
     }
-    // m_fail[k]: the longest proper border of the first k + 1 characters.
+    // m_fail[k]: the length of the longest proper border of the first k + 1 characters.
     for (int k = 1, border = 0; k < m_count; ++k) {
         while (border > 0 &&
                m_chars[static_cast<size_t>(k)] != m_chars[static_cast<size_t>(border)])
@@ -51,14 +49,16 @@ void CReplyAssembler::CCharMatcher::Step(unsigned ch) {
 
 CReplyAssembler::CReplyAssembler(QByteArray& buffer)
     : m_buffer(buffer), m_success(protocol::SuccessMarker()),
-      m_historyEnd(protocol::HistoryEndMarker()) {
+      m_historyEnd(protocol::HistoryEndMarker()),
+      m_singlesRestart(!m_success.HasSingles() && !m_historyEnd.HasSingles()) {
     Resync();
 }
 
 bool CReplyAssembler::ChangedElsewhere() const {
     if (m_buffer.size() != m_scanned)
         return true;
-    return m_scanned > 0 && (m_buffer.constData() != m_data || m_buffer.back() != m_last);
+    return m_scanned > 0 &&
+           (m_buffer.constData() != m_data || m_buffer.constData()[m_scanned - 1] != m_last);
 }
 
 void CReplyAssembler::StartOver() {
@@ -81,16 +81,20 @@ void CReplyAssembler::Resync() {
 void CReplyAssembler::Remember() {
     m_scanned = m_buffer.size();
     m_data = m_buffer.constData();
-    m_last = m_scanned > 0 ? m_buffer.back() : char(0);
+    m_last = m_scanned > 0 ? m_buffer.constData()[m_scanned - 1] : char(0);
+}
+
+void CReplyAssembler::StepPair(unsigned char trail) {
+    const unsigned ch = PairValue(m_lead, trail);
+    m_success.Step(ch);
+    m_historyEnd.Step(ch);
 }
 
 void CReplyAssembler::Classify(unsigned char byte) {
     if (m_pendingTrail) {
         // A lead byte takes this byte as its trail, whatever it is.
         m_pendingTrail = false;
-        const unsigned ch = PairValue(m_lead, byte);
-        m_success.Step(ch);
-        m_historyEnd.Step(ch);
+        StepPair(byte);
         return;
     }
     if (gbk::IsLeadByte(byte)) {
@@ -98,28 +102,30 @@ void CReplyAssembler::Classify(unsigned char byte) {
         m_lead = byte;
         return;
     }
-    if (byte == static_cast<unsigned char>(protocol::kProbeMarker))
-        m_hasProbe = true;
-    else if (byte == static_cast<unsigned char>(protocol::kReplyEnd))
-        m_hasEnd = true;
+    m_hasProbe |= byte == static_cast<unsigned char>(protocol::kProbeMarker);
+    m_hasEnd |= byte == static_cast<unsigned char>(protocol::kReplyEnd);
     m_success.Step(byte);
     m_historyEnd.Step(byte);
 }
 
-ReplyEvents CReplyAssembler::Feed(unsigned char byte) {
+void CReplyAssembler::FeedAnyByte(char c, ReplyEvents& events) {
     if (ChangedElsewhere())
         Resync();
-    const char c = byte == 0 ? ' ' : static_cast<char>(byte);
     m_buffer.append(c);
     Classify(static_cast<unsigned char>(c));
+    Remember();
+    // Without a "?" or a "$", only a first byte can complete a reply.
+    if (m_hasProbe || m_hasEnd || m_scanned == 1)
+        Conclude(c, events);
+}
 
-    ReplyEvents events;
+void CReplyAssembler::Conclude(char c, ReplyEvents& events) {
     if (m_hasProbe) {
         events.probeAnswer = true;
         m_buffer.resize(0);
         StartOver();
         Remember();
-        return events;
+        return;
     }
     // The one-byte replies count only as the whole buffer; they stay in it.
     const bool single = m_buffer.size() == 1;
@@ -141,5 +147,4 @@ ReplyEvents CReplyAssembler::Feed(unsigned char byte) {
         StartOver();
     }
     Remember();
-    return events;
 }

@@ -9,6 +9,9 @@
 // (the commands do); the assembler notices and starts over.
 //
 // Thread ownership: the thread that owns the buffer (the UI thread).
+#include "link/Protocol.h"
+#include "text/GbkText.h"
+
 #include <QByteArray>
 #include <array>
 
@@ -36,8 +39,11 @@ private:
     class CCharMatcher {
     public:
         explicit CCharMatcher(const QByteArray& marker);
-        void Step(unsigned ch);
         void Reset();
+        void Step(unsigned ch);
+        // After a one-byte character, for a marker that holds none.
+        void Restart() { m_state = 0; }
+        bool HasSingles() const { return m_hasSingles; }
         bool Found() const { return m_found; }
 
     private:
@@ -47,11 +53,16 @@ private:
         int m_count = 0;
         int m_state = 0; // characters of the marker matched so far
         bool m_found = false;
+        bool m_hasSingles = false; // the marker holds one-byte characters
     };
 
+    inline bool FeedQuietByte(char c);
+    void FeedAnyByte(char c, ReplyEvents& events);
     bool ChangedElsewhere() const;
-    void Resync();
     void Classify(unsigned char byte);
+    void StepPair(unsigned char trail);
+    void Conclude(char c, ReplyEvents& events);
+    void Resync();
     void StartOver();
     void Remember();
 
@@ -68,4 +79,51 @@ private:
     bool m_hasEnd = false;       // a "$" begins a character of the buffer
     CCharMatcher m_success;      // "成功"
     CCharMatcher m_historyEnd;   // "历史记录调阅结束"
+    bool m_singlesRestart;       // one-byte characters restart both matchers
 };
+
+// Feed is inline so that the common byte costs no call: see FeedQuietByte.
+inline ReplyEvents CReplyAssembler::Feed(unsigned char byte) {
+    ReplyEvents events;
+    const char c = byte == 0 ? ' ' : static_cast<char>(byte);
+    if (!FeedQuietByte(c))
+        FeedAnyByte(c, events);
+    return events;
+}
+
+// Most bytes are neither "?" nor "$" and do not begin a reply (so they make no "E" or "H"
+// either): they only go into the buffer and move the character state on. When the buffer is as
+// the assembler left it, unshared and with room at its end, this does for such a byte exactly
+// what FeedAnyByte does, writing it the way QByteArray::append does (the storage always keeps a
+// byte for the terminating zero beyond its capacity) without append's out-of-line call, which
+// would cost more than all the rest. Returns false, having done nothing, in every other case.
+inline bool CReplyAssembler::FeedQuietByte(char c) {
+    if (c == protocol::kProbeMarker || c == protocol::kReplyEnd || m_scanned <= 0)
+        return false;
+    auto& d = m_buffer.data_ptr();
+    if (d.size != m_scanned || d.data() != m_data || m_data[m_scanned - 1] != m_last ||
+        d.needsDetach() || d.freeSpaceAtEnd() < 1)
+        return false;
+    const auto u = static_cast<unsigned char>(c);
+    if (m_pendingTrail) {
+        m_pendingTrail = false;
+        StepPair(u);
+    } else if (gbk::IsLeadByte(u)) {
+        m_pendingTrail = true;
+        m_lead = u;
+    } else if (m_singlesRestart) {
+        m_success.Restart();
+        m_historyEnd.Restart();
+    } else {
+        return false;
+    }
+    // Locals, so that the byte stores need not be followed by reloads of the size.
+    char* const data = d.data();
+    const qsizetype size = m_scanned;
+    data[size] = c;
+    data[size + 1] = '\0';
+    d.size = size + 1;
+    m_scanned = size + 1;
+    m_last = c;
+    return true;
+}

@@ -278,6 +278,33 @@ TEST(ReplyAssembler, FollowsChangesMadeElsewhere) {
     }
 }
 
+TEST(ReplyAssembler, NoticesTheLastByteChangedInPlace) {
+    QByteArray buffer;
+    CReplyAssembler a(buffer);
+    FeedAll(a, "ab");
+    buffer[1] = '$'; // same length, same storage
+    EXPECT_EQ(FeedAll(a, "c"), (std::vector<Seen>{{0, "text", "a$c"}}));
+}
+
+TEST(ReplyAssembler, LeavesCopiesOfTheBufferAlone) {
+    QByteArray buffer;
+    CReplyAssembler a(buffer);
+    FeedAll(a, "ab");
+    const QByteArray copy = buffer; // shares the storage
+    FeedAll(a, "cd");
+    EXPECT_EQ(copy, "ab");
+    EXPECT_STREQ(copy.constData(), "ab"); // its terminating zero too
+    EXPECT_EQ(buffer, "abcd");
+    EXPECT_STREQ(buffer.constData(), "abcd");
+    // Long replies outgrow the storage many times over.
+    QByteArray longText(5000, 'x');
+    longText += "$";
+    const auto seen = FeedAll(a, longText);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].reply, "abcd" + longText);
+    EXPECT_EQ(copy, "ab");
+}
+
 TEST(ReplyAssembler, TakesOverAFilledBuffer) {
     QByteArray buffer = Bytes({'a', 0x81});
     CReplyAssembler a(buffer);
