@@ -11,49 +11,104 @@
 
 namespace {
 
-// Labels of a record reply, GBK. A value begins 10 bytes after the first byte of its label:
-// the label's 4 bytes and the 6 bytes of colon and padding after it.
-constexpr QByteArrayView kWaveChar("\xB2\xA8", 2);            // "波"
-constexpr QByteArrayView kWaveLabel("\xB2\xA8\xB3\xA4", 4);   // "波长"
-constexpr QByteArrayView kLinearLabel("\xCF\xDF\xD0\xD4", 4); // "线性"
-constexpr QByteArrayView kLogLabel("\xB6\xD4\xCA\xFD", 4);    // "对数"
-constexpr QByteArrayView kTimeLabel("\xCA\xB1\xBC\xE4", 4);   // "时间"
+// Labels of a record reply, GBK, as two-byte character values. A value begins 10 bytes after
+// the first byte of its label: the label's 4 bytes and the 6 bytes of colon and padding.
+constexpr unsigned kWave = 0xB2A8;                       // "波"
+constexpr unsigned kLength = 0xB3A4;                     // "长" ("波长", wavelength)
+constexpr unsigned kLinear1 = 0xCFDF, kLinear2 = 0xD0D4; // "线性"
+constexpr unsigned kLog1 = 0xB6D4, kLog2 = 0xCAFD;       // "对数"
+constexpr unsigned kTime1 = 0xCAB1, kTime2 = 0xBCE4;     // "时间"
 constexpr qsizetype kValueOffset = 10;
 constexpr QByteArrayView kEmptySlot("00/00/00");
 
-// The reply from the value of a label on. A missing label has the position -1, so the value is
-// taken from index 9: nothing in a record reply is validated.
-QByteArray ValueText(const QByteArray& r, QByteArrayView label) {
-    return gbk::From(r, gbk::Find(r, label) + kValueOffset);
+// Where the labels first begin in a reply (-1 when absent), found in one walk over its
+// characters: the same positions as a search for each label that only matches where a
+// character begins.
+struct LabelPositions {
+    qsizetype wave = -1; // "波" alone
+    qsizetype wavelength = -1;
+    qsizetype linear = -1;
+    qsizetype log = -1;
+    qsizetype time = -1;
+    bool historyEnd = false;
+};
+
+LabelPositions FindLabels(QByteArrayView r) {
+    LabelPositions at;
+    const auto* d = reinterpret_cast<const unsigned char*>(r.data());
+    const qsizetype n = r.size();
+    const QByteArray& end = protocol::HistoryEndMarker();
+    const auto endFirst = static_cast<unsigned char>(end[0]);
+    const auto setOnce = [](qsizetype& pos, qsizetype i) {
+        if (pos < 0)
+            pos = i;
+    };
+    for (qsizetype i = 0; i + 1 < n; i += gbk::IsLeadByte(d[i]) ? 2 : 1) {
+        if (!gbk::IsLeadByte(d[i]))
+            continue;
+        const unsigned ch = (unsigned(d[i]) << 8) | d[i + 1];
+        const unsigned next = i + 3 < n ? (unsigned(d[i + 2]) << 8) | d[i + 3] : 0;
+        if (ch == kWave) {
+            setOnce(at.wave, i);
+            if (next == kLength)
+                setOnce(at.wavelength, i);
+        } else if (ch == kLinear1 && next == kLinear2) {
+            setOnce(at.linear, i);
+        } else if (ch == kLog1 && next == kLog2) {
+            setOnce(at.log, i);
+        } else if (ch == kTime1 && next == kTime2) {
+            setOnce(at.time, i);
+        } else if (d[i] == endFirst && r.sliced(i).startsWith(end)) {
+            at.historyEnd = true;
+        }
+    }
+    return at;
 }
 
-QByteArray Wavelength(const QByteArray& r) {
-    return gbk::CutBefore(ValueText(r, kWaveLabel), "nm");
+// The reply from the value of a label on (a view, the reply from that byte to its end). A
+// missing label has the position -1, so the value is taken from index 9: nothing in a record
+// reply is validated.
+QByteArrayView ValueText(QByteArrayView r, qsizetype labelPos) {
+    const qsizetype p = labelPos + kValueOffset;
+    return p >= r.size() ? QByteArrayView() : r.sliced(p);
 }
 
-QByteArray LogPower(const QByteArray& r) {
-    return gbk::CutBefore(ValueText(r, kLogLabel), "dBm");
+// t cut before the first m that begins a character of t; empty without m.
+QByteArrayView CutBefore(QByteArrayView t, QByteArrayView m) {
+    const qsizetype pos = gbk::Find(t, m);
+    return pos < 0 ? QByteArrayView() : t.first(pos);
+}
+
+QByteArray Wavelength(QByteArrayView r, const LabelPositions& at) {
+    return CutBefore(ValueText(r, at.wavelength), "nm").toByteArray();
+}
+
+QByteArray LogPower(QByteArrayView r, const LabelPositions& at) {
+    return CutBefore(ValueText(r, at.log), "dBm").toByteArray();
 }
 
 // The time text as the meter wrote it, up to the CR.
-QByteArray RawTime(const QByteArray& r) {
-    return gbk::CutBefore(ValueText(r, kTimeLabel), "\r");
+QByteArrayView RawTime(QByteArrayView r, const LabelPositions& at) {
+    return CutBefore(ValueText(r, at.time), "\r");
 }
 
-QByteArray TestTime(const QByteArray& rawTime) {
-    return gbk::TrimmedRight("20" + rawTime);
+QByteArray TestTime(QByteArrayView rawTime) {
+    QByteArray t;
+    t.reserve(rawTime.size() + 2);
+    t.append("20").append(rawTime);
+    return gbk::TrimmedRight(t);
 }
 
 // The linear power up to and including its unit's "W"; empty without a "W". History records
 // write a leading "0" that the list does not show, so there the first byte goes when it is "0".
-QByteArray LinearPower(const QByteArray& r, bool dropLeadingZero) {
-    const QByteArray l = ValueText(r, kLinearLabel);
+QByteArray LinearPower(QByteArrayView r, const LabelPositions& at, bool dropLeadingZero) {
+    const QByteArrayView l = ValueText(r, at.linear);
     const qsizetype w = gbk::Find(l, "W");
     if (w < 0)
         return QByteArray();
     if (dropLeadingZero && l.startsWith('0'))
-        return gbk::Mid(l, 1, w);
-    return l.left(w + 1);
+        return l.sliced(1, w).toByteArray();
+    return l.first(w + 1).toByteArray();
 }
 
 } // namespace
@@ -96,13 +151,14 @@ void CReplyParser::Parse(const QByteArray& reply) {
 }
 
 void CReplyParser::ParseRealTime(const QByteArray& r) {
-    if (!gbk::Contains(r, kWaveChar))
+    const LabelPositions at = FindLabels(r);
+    if (at.wave < 0)
         return;
     const int row = InsertRecordRow();
-    m_store.SetCellText(row, COL_WAVELENGTH, Wavelength(r));
-    m_store.SetCellText(row, COL_LINEAR, LinearPower(r, false));
-    m_store.SetCellText(row, COL_LOG, LogPower(r));
-    m_store.SetCellText(row, COL_TEST_TIME, TestTime(RawTime(r)));
+    m_store.SetCellText(row, COL_WAVELENGTH, Wavelength(r, at));
+    m_store.SetCellText(row, COL_LINEAR, LinearPower(r, at, false));
+    m_store.SetCellText(row, COL_LOG, LogPower(r, at));
+    m_store.SetCellText(row, COL_TEST_TIME, TestTime(RawTime(r, at)));
     ++g_nRecordCount;
     ClosingStep();
 }
@@ -112,20 +168,21 @@ void CReplyParser::ParseHistory(const QByteArray& r) {
         m_host.ShowPageMessage(m_texts.m_strMsgNoData);
         return;
     }
-    if (gbk::Contains(r, protocol::HistoryEndMarker())) {
+    const LabelPositions at = FindLabels(r);
+    if (at.historyEnd) {
         m_host.ShowPageMessage(m_texts.m_strMsgHistoryEnd);
         return;
     }
-    if (!gbk::Contains(r, kWaveChar))
+    if (at.wave < 0)
         return;
-    const QByteArray rawTime = RawTime(r);
+    const QByteArrayView rawTime = RawTime(r, at);
     if (gbk::Contains(rawTime, kEmptySlot))
         return; // an empty record slot of the meter
     const int row = InsertRecordRow();
     m_store.SetCellText(row, COL_TEST_TIME, TestTime(rawTime));
-    m_store.SetCellText(row, COL_WAVELENGTH, Wavelength(r));
-    m_store.SetCellText(row, COL_LINEAR, LinearPower(r, true));
-    m_store.SetCellText(row, COL_LOG, LogPower(r));
+    m_store.SetCellText(row, COL_WAVELENGTH, Wavelength(r, at));
+    m_store.SetCellText(row, COL_LINEAR, LinearPower(r, at, true));
+    m_store.SetCellText(row, COL_LOG, LogPower(r, at));
     ++g_nRecordCount;
     ClosingStep();
 }

@@ -38,7 +38,7 @@ void CReplyAssembler::CCharMatcher::Reset() {
     m_found = m_count == 0;
 }
 
-void CReplyAssembler::CCharMatcher::Step(unsigned ch) {
+void CReplyAssembler::CCharMatcher::Advance(unsigned ch) {
     if (m_found)
         return;
     while (m_state > 0 && m_chars[static_cast<size_t>(m_state)] != ch)
@@ -82,12 +82,6 @@ void CReplyAssembler::Remember() {
     m_scanned = m_buffer.size();
     m_data = m_buffer.constData();
     m_last = m_scanned > 0 ? m_buffer.constData()[m_scanned - 1] : char(0);
-}
-
-void CReplyAssembler::StepPair(unsigned char trail) {
-    const unsigned ch = PairValue(m_lead, trail);
-    m_success.Step(ch);
-    m_historyEnd.Step(ch);
 }
 
 void CReplyAssembler::Classify(unsigned char byte) {

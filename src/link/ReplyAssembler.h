@@ -40,13 +40,19 @@ private:
     public:
         explicit CCharMatcher(const QByteArray& marker);
         void Reset();
-        void Step(unsigned ch);
+        void Step(unsigned ch) {
+            // Most characters neither go on with a match nor begin one.
+            if (m_state != 0 || ch == m_chars[0])
+                Advance(ch);
+        }
         // After a one-byte character, for a marker that holds none.
         void Restart() { m_state = 0; }
         bool HasSingles() const { return m_hasSingles; }
         bool Found() const { return m_found; }
 
     private:
+        void Advance(unsigned ch);
+
         static constexpr int kMaxChars = 16;
         std::array<unsigned, kMaxChars> m_chars{};
         std::array<int, kMaxChars> m_fail{};
@@ -60,7 +66,11 @@ private:
     void FeedAnyByte(char c, ReplyEvents& events);
     bool ChangedElsewhere() const;
     void Classify(unsigned char byte);
-    void StepPair(unsigned char trail);
+    void StepPair(unsigned char trail) {
+        const unsigned ch = (static_cast<unsigned>(m_lead) << 8) | trail;
+        m_success.Step(ch);
+        m_historyEnd.Step(ch);
+    }
     void Conclude(char c, ReplyEvents& events);
     void Resync();
     void StartOver();

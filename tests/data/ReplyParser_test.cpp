@@ -3,12 +3,16 @@
 #include "data/ReplyParser.h"
 #include "link/LinkGlobals.h"
 #include "link/MessageTexts.h"
+#include "link/Protocol.h"
 #include "link/ReplyAssembler.h"
 #include "text/GbkCodec.h"
+#include "text/GbkText.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -389,6 +393,100 @@ TEST_F(ReplyParserTest, EmptyTextsShowEmptyMessages) {
     quiet.Parse("E");
     quiet.Parse("H");
     EXPECT_EQ(host.calls, (Calls{"message ", "message "}));
+}
+
+// The field rules written out literally over the whole reply, to compare the parser with.
+std::optional<Row> ReferenceRow(const QByteArray& r, int mode, int number) {
+    if (mode == READ_HISTORY && (r == "H" || gbk::Contains(r, protocol::HistoryEndMarker())))
+        return std::nullopt;
+    if (!gbk::Contains(r, G("波")))
+        return std::nullopt;
+    const auto value = [&r](const char* label) {
+        return gbk::From(r, gbk::Find(r, G(label)) + 10);
+    };
+    const QByteArray t = gbk::CutBefore(value("时间"), "\r");
+    if (mode == READ_HISTORY && gbk::Contains(t, "00/00/00"))
+        return std::nullopt;
+    const QByteArray l = value("线性");
+    const qsizetype w = gbk::Find(l, "W");
+    QByteArray linear;
+    if (mode == READ_HISTORY && l.startsWith('0'))
+        linear = gbk::Mid(l, 1, w);
+    else if (w >= 0)
+        linear = gbk::Mid(l, 0, w + 1);
+    return Row{QByteArray::number(number),           gbk::CutBefore(value("波长"), "nm"), linear,
+               gbk::CutBefore(value("对数"), "dBm"), gbk::TrimmedRight("20" + t),         ""};
+}
+
+// Record replies damaged at random: bytes dropped, pieces put in, the text cut short.
+class CDamagedReplies {
+public:
+    explicit CDamagedReplies(unsigned seed) : m_rng(seed) {}
+
+    QByteArray Next() {
+        const char* linears[] = {"12.34uW", "0.52uW", "345.6nW", "0W", "7.1uw", "0"};
+        const char* times[] = {"12/11/27 05:29:50", "00/00/00 00:00:00", "13/01/02 23:59:59 "};
+        QByteArray r = RecordReply(Pick(2) ? "1310" : "1625", linears[Pick(6)],
+                                   Pick(2) ? "-19.09" : "-5.00", times[Pick(3)]);
+        const QByteArray pieces[] = {G("波"),
+                                     G("波长"),
+                                     G("线性"),
+                                     G("对数"),
+                                     G("时间"),
+                                     QByteArray("\x81"),
+                                     QByteArray("\xB2"),
+                                     "nm",
+                                     "W",
+                                     "dBm",
+                                     "\r",
+                                     "0",
+                                     "00/00/00",
+                                     " ",
+                                     protocol::HistoryEndMarker()};
+        for (int k = Pick(5); k > 0; --k) {
+            const auto at = static_cast<qsizetype>(Pick(int(r.size()) + 1));
+            switch (Pick(4)) {
+            case 0:
+                r.remove(at, 1 + Pick(6));
+                break;
+            case 1:
+                r.insert(at, pieces[Pick(int(std::size(pieces)))]);
+                break;
+            case 2:
+                r.insert(at, char(Pick(256)));
+                break;
+            default:
+                if (Pick(4) == 0)
+                    r.truncate(at);
+                break;
+            }
+        }
+        return r;
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    std::mt19937 m_rng;
+};
+
+TEST_F(ReplyParserTest, MatchesTheLiteralFieldRulesOnDamagedReplies) {
+    int rows = 0;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        const QByteArray r = CDamagedReplies(seed).Next();
+        for (int mode : {READ_REALTIME, READ_HISTORY}) {
+            store.DeleteAllRows();
+            g_nRecordCount = 0;
+            g_nReadMode = mode;
+            parser.Parse(r);
+            const std::optional<Row> want = ReferenceRow(r, mode, 1);
+            ASSERT_EQ(store.RowCount(), want ? 1 : 0) << "seed " << seed << " mode " << mode;
+            if (want) {
+                ASSERT_EQ(RowAt(0), *want) << "seed " << seed << " mode " << mode;
+                ++rows;
+            }
+        }
+    }
+    EXPECT_GT(rows, 3000); // most damaged replies still make rows
 }
 
 // The assembler's replies, as the link controller hands them over, end up as rows.
