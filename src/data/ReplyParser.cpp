@@ -7,6 +7,7 @@
 #include "link/Protocol.h"
 #include "text/GbkText.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -73,9 +74,25 @@ QByteArrayView ValueText(QByteArrayView r, qsizetype labelPos) {
     return p >= r.size() ? QByteArrayView() : r.sliced(p);
 }
 
+// The position of m in t, matching only where a character of t begins, or -1 (as gbk::Find).
+// The terminators sought lie a few bytes into a value, so one plain walk beats the general
+// search, whose setup costs more than the walk.
+qsizetype FindInValue(QByteArrayView t, QByteArrayView m) {
+    const auto* d = reinterpret_cast<const unsigned char*>(t.data());
+    const qsizetype n = t.size();
+    const qsizetype k = m.size();
+    if (k == 0)
+        return 0;
+    const auto first = static_cast<unsigned char>(m[0]);
+    for (qsizetype i = 0; i + k <= n; i += gbk::IsLeadByte(d[i]) ? 2 : 1)
+        if (d[i] == first && std::memcmp(d + i, m.data(), static_cast<size_t>(k)) == 0)
+            return i;
+    return -1;
+}
+
 // t cut before the first m that begins a character of t; empty without m.
 QByteArrayView CutBefore(QByteArrayView t, QByteArrayView m) {
-    const qsizetype pos = gbk::Find(t, m);
+    const qsizetype pos = FindInValue(t, m);
     return pos < 0 ? QByteArrayView() : t.first(pos);
 }
 
@@ -93,9 +110,11 @@ QByteArrayView RawTime(QByteArrayView r, const LabelPositions& at) {
 }
 
 QByteArray TestTime(QByteArrayView rawTime) {
-    QByteArray t;
-    t.reserve(rawTime.size() + 2);
-    t.append("20").append(rawTime);
+    QByteArray t(rawTime.size() + 2, Qt::Uninitialized);
+    t[0] = '2';
+    t[1] = '0';
+    if (!rawTime.isEmpty())
+        std::memcpy(t.data() + 2, rawTime.data(), static_cast<size_t>(rawTime.size()));
     return gbk::TrimmedRight(t);
 }
 
@@ -103,7 +122,7 @@ QByteArray TestTime(QByteArrayView rawTime) {
 // write a leading "0" that the list does not show, so there the first byte goes when it is "0".
 QByteArray LinearPower(QByteArrayView r, const LabelPositions& at, bool dropLeadingZero) {
     const QByteArrayView l = ValueText(r, at.linear);
-    const qsizetype w = gbk::Find(l, "W");
+    const qsizetype w = FindInValue(l, "W");
     if (w < 0)
         return QByteArray();
     if (dropLeadingZero && l.startsWith('0'))
@@ -176,7 +195,7 @@ void CReplyParser::ParseHistory(const QByteArray& r) {
     if (at.wave < 0)
         return;
     const QByteArrayView rawTime = RawTime(r, at);
-    if (gbk::Contains(rawTime, kEmptySlot))
+    if (FindInValue(rawTime, kEmptySlot) >= 0)
         return; // an empty record slot of the meter
     const int row = InsertRecordRow();
     m_store.SetCellText(row, COL_TEST_TIME, TestTime(rawTime));

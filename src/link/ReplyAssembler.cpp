@@ -102,7 +102,8 @@ void CReplyAssembler::Classify(unsigned char byte) {
     m_historyEnd.Step(byte);
 }
 
-void CReplyAssembler::FeedAnyByte(char c, ReplyEvents& events) {
+ReplyEvents CReplyAssembler::FeedAnyByte(char c) {
+    ReplyEvents events;
     if (ChangedElsewhere())
         Resync();
     m_buffer.append(c);
@@ -111,6 +112,7 @@ void CReplyAssembler::FeedAnyByte(char c, ReplyEvents& events) {
     // Without a "?" or a "$", only a first byte can complete a reply.
     if (m_hasProbe || m_hasEnd || m_scanned == 1)
         Conclude(c, events);
+    return events;
 }
 
 void CReplyAssembler::Conclude(char c, ReplyEvents& events) {

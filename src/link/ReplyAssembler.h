@@ -63,7 +63,7 @@ private:
     };
 
     inline bool FeedQuietByte(char c);
-    void FeedAnyByte(char c, ReplyEvents& events);
+    ReplyEvents FeedAnyByte(char c);
     bool ChangedElsewhere() const;
     void Classify(unsigned char byte);
     void StepPair(unsigned char trail) {
@@ -94,11 +94,10 @@ private:
 
 // Feed is inline so that the common byte costs no call: see FeedQuietByte.
 inline ReplyEvents CReplyAssembler::Feed(unsigned char byte) {
-    ReplyEvents events;
     const char c = byte == 0 ? ' ' : static_cast<char>(byte);
-    if (!FeedQuietByte(c))
-        FeedAnyByte(c, events);
-    return events;
+    if (FeedQuietByte(c))
+        return ReplyEvents{};
+    return FeedAnyByte(c);
 }
 
 // Most bytes are neither "?" nor "$" and do not begin a reply (so they make no "E" or "H"
