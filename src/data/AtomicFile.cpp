@@ -6,13 +6,23 @@
 
 QString WriteFileAtomically(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a file size limit) is seen here: the
+    // buffered device may take a short write for a complete one and commit a cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(content) != content.size()) {
-        const QString error = file.errorString();
+    const auto fail = [&file](const QString& fallback) {
+        const QString error = file.errorString().isEmpty() ? fallback : file.errorString();
         file.cancelWriting();
-        return error.isEmpty() ? QStringLiteral("Write error") : error;
+        return error;
+    };
+    for (qsizetype done = 0; done < content.size();) {
+        const qint64 n = file.write(content.constData() + done, content.size() - done);
+        if (n <= 0)
+            return fail(QStringLiteral("write error"));
+        done += n;
     }
+    if (file.size() != content.size())
+        return fail(QStringLiteral("the file was not written completely"));
     if (!file.commit())
         return file.errorString();
     return QString();
@@ -40,8 +50,8 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* content, QS
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (bytes.size() > maxBytes) // it grew after it was measured
-        return fail(QStringLiteral("The file is too large (at most %1 bytes are read).")
-                        .arg(maxBytes));
+        return fail(
+            QStringLiteral("The file is too large (at most %1 bytes are read).").arg(maxBytes));
     if (content)
         *content = std::move(bytes);
     return true;

@@ -16,18 +16,22 @@
 namespace {
 
 // Caption of the application's own message boxes: the application title.
-QString ApplicationTitle() { return QString::fromUtf8("卡文PON光功率计管理软件 V1.0"); }
+QString ApplicationTitle() {
+    return QString::fromUtf8("卡文PON光功率计管理软件 V1.0");
+}
 
 const char kExportFailed[] = "There is something wrong when the data is exported.";
 const char kWriterUnavailable[] =
     "Create Excel service failure,Please make sure the computer is installed excel!";
 
-QByteArray StatusPath(const QString& path) { return gbk::FromUnicode(path); }
+QByteArray StatusPath(const QString& path) {
+    return gbk::FromUnicode(path);
+}
 
 } // namespace
 
 CDataFileCommands::CDataFileCommands(CRecordStore& list, IDataPageEffects& effects)
-    : m_list(list), m_effects(effects) {}
+    : m_list(list), m_effects(effects), m_nMaxRecords(datafiles::kMaxRecordsPerFile) {}
 
 QStringList CDataFileCommands::OpenFilters() {
     return {QStringLiteral("(*.hif)"), QStringLiteral("(*.ref)"), QStringLiteral("(*.syf)"),
@@ -88,8 +92,9 @@ void CDataFileCommands::OnSaveData() {
         realTime ? datafiles::WriteRealTimeFile(m_list) : datafiles::WriteHistoryFile(m_list);
     const QString error = WriteFileAtomically(path, content);
     if (!error.isEmpty()) {
-        ShowPageError(QStringLiteral("The file %1 could not be written: %2\nThe data were not saved.")
-                          .arg(path, error));
+        ShowPageError(
+            QStringLiteral("The file %1 could not be written: %2\nThe data were not saved.")
+                .arg(path, error));
         return;
     }
     m_effects.ShowStatusText(StatusPath(path));
@@ -114,7 +119,8 @@ void CDataFileCommands::OnOpenData() {
     QByteArray content;
     QString error;
     if (!ReadWholeFile(m_strFilePath, kMaxFileBytes, &content, &error)) {
-        ShowPageError(QStringLiteral("The file %1 could not be read: %2").arg(m_strFilePath, error));
+        ShowPageError(
+            QStringLiteral("The file %1 could not be read: %2").arg(m_strFilePath, error));
         return;
     }
 
@@ -130,9 +136,10 @@ void CDataFileCommands::OnOpenData() {
     }
     m_effects.ShowStatusText(StatusPath(m_strFilePath));
     if (truncated)
-        ShowPageError(QStringLiteral("The file %1 holds more than %2 records; the first %2 are shown.")
-                          .arg(m_strFilePath)
-                          .arg(datafiles::kMaxRecordsPerFile));
+        ShowPageError(
+            QStringLiteral("The file %1 holds more than %2 records; the first %2 are shown.")
+                .arg(m_strFilePath)
+                .arg(m_nMaxRecords));
 }
 
 void CDataFileCommands::AddMeasurementRow(const MeasurementRecord& rec) {
@@ -145,8 +152,7 @@ void CDataFileCommands::AddMeasurementRow(const MeasurementRecord& rec) {
     ++g_nRecordCount;
 }
 
-void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read,
-                                     bool* truncated) {
+void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read, bool* truncated) {
     g_bParaFileShown = false;
     m_bFileShown = true;
 
@@ -172,7 +178,7 @@ void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read,
             if (graph && slot < GRAPH_MAX_POINTS)
                 graph->SetPoint(slot, datafiles::AtoiValue(rec[COL_LOG]));
         },
-        datafiles::kMaxRecordsPerFile, truncated);
+        m_nMaxRecords, truncated);
     if (*read > 0)
         g_nReadMode = READ_REALTIME;
 
@@ -196,8 +202,7 @@ void CDataFileCommands::OpenHistory(const QByteArray& content, qsizetype* read, 
     m_effects.ApplyRecordsLayout();
     *read = datafiles::ReadMeasurementRecords(
         content, datafiles::MeasurementFileKind::History,
-        [&](MeasurementRecord&& rec) { AddMeasurementRow(rec); }, datafiles::kMaxRecordsPerFile,
-        truncated);
+        [&](MeasurementRecord&& rec) { AddMeasurementRow(rec); }, m_nMaxRecords, truncated);
 }
 
 void CDataFileCommands::OpenSystemParams(const QByteArray& content, qsizetype* read,
@@ -218,7 +223,7 @@ void CDataFileCommands::OpenSystemParams(const QByteArray& content, qsizetype* r
                 m_list.SetCellText(row, col, rec[col]);
             ++g_nRecordCount;
         },
-        datafiles::kMaxRecordsPerFile, truncated);
+        m_nMaxRecords, truncated);
 
     m_effects.DeleteTab(1);
 }

@@ -103,6 +103,10 @@ public:
     // m_bFileShown: a real-time or history data file has been opened.
     bool FileShown() const override { return m_bFileShown; }
 
+    // The most records Open takes from one file (datafiles::kMaxRecordsPerFile unless set);
+    // a file with more gets a message, and its first records are shown.
+    void SetMaxRecordsPerFile(qsizetype limit) { m_nMaxRecords = limit; }
+
     // The filter entries of the three dialogs, as the dialogs show them.
     static QStringList OpenFilters();
     static QStringList ExportFilters();
@@ -121,4 +125,5 @@ private:
     IDataPageEffects& m_effects;
     QString m_strFilePath;
     bool m_bFileShown = false;
+    qsizetype m_nMaxRecords;
 };

@@ -14,10 +14,10 @@ namespace {
 constexpr QByteArrayView kTestTime("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4"); // 测试时间
 constexpr QByteArrayView kNoDot("No.");
 constexpr QByteArrayView kNo("No");
-constexpr QByteArrayView kDescription("\xB1\xB8\xD7\xA2"); // 备注
-constexpr QByteArrayView kWavelength("\xB2\xA8\xB3\xA4");  // 波长
-constexpr QByteArrayView kLinear("\xCF\xDF\xD0\xD4");      // 线性
-constexpr QByteArrayView kLog("\xB6\xD4\xCA\xFD");         // 对数
+constexpr QByteArrayView kDescription("\xB1\xB8\xD7\xA2");                   // 备注
+constexpr QByteArrayView kWavelength("\xB2\xA8\xB3\xA4");                    // 波长
+constexpr QByteArrayView kLinear("\xCF\xDF\xD0\xD4");                        // 线性
+constexpr QByteArrayView kLog("\xB6\xD4\xCA\xFD");                           // 对数
 constexpr QByteArrayView kWlCal("\xB2\xA8\xB3\xA4\xD0\xA3\xD7\xBC\xD6\xB5"); // 波长校准值
 constexpr QByteArrayView kNm("nm");
 constexpr QByteArrayView kW("W");
@@ -123,8 +123,12 @@ QByteArray WriteFromRecords(const std::vector<MeasurementRecord>& rows, bool rea
 
 } // namespace
 
-QByteArray WriteRealTimeFile(const ITableSource& rows) { return WriteFromTable(rows, true); }
-QByteArray WriteHistoryFile(const ITableSource& rows) { return WriteFromTable(rows, false); }
+QByteArray WriteRealTimeFile(const ITableSource& rows) {
+    return WriteFromTable(rows, true);
+}
+QByteArray WriteHistoryFile(const ITableSource& rows) {
+    return WriteFromTable(rows, false);
+}
 QByteArray WriteRealTimeFile(const std::vector<MeasurementRecord>& rows) {
     return WriteFromRecords(rows, true);
 }
@@ -167,8 +171,7 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
         rec[COL_LOG] = DropSeparator(Between(r, kLog, 9, kDbm), realTime ? 1 : 0).toByteArray();
         // The test time ends one byte before the "No" of the number label.
         const QByteArrayView time = From(r, gbk::Find(r, kTestTime) + 9);
-        rec[COL_TEST_TIME] =
-            DropSeparator(Mid(time, 0, gbk::Find(time, kNo) - 1), 6).toByteArray();
+        rec[COL_TEST_TIME] = DropSeparator(Mid(time, 0, gbk::Find(time, kNo) - 1), 6).toByteArray();
         visit(std::move(rec));
         ++count;
         // T becomes T from (d + 2): at least one byte goes every pass.

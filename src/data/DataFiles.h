@@ -23,18 +23,18 @@ class ITableSource;
 namespace datafiles {
 
 // The labels, GBK. Each ends with the ASCII colon.
-inline constexpr char kLabelTestTime[] = "\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4:";          // 测试时间:
+inline constexpr char kLabelTestTime[] = "\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4:"; // 测试时间:
 inline constexpr char kLabelNo[] = "No.:";
-inline constexpr char kLabelDescription[] = "\xB1\xB8\xD7\xA2:";                       // 备注:
-inline constexpr char kLabelWavelength[] = "\xB2\xA8\xB3\xA4:";                        // 波长:
-inline constexpr char kLabelLinear[] = "\xCF\xDF\xD0\xD4\xB9\xA6\xC2\xCA:";            // 线性功率:
-inline constexpr char kLabelLog[] = "\xB6\xD4\xCA\xFD\xB9\xA6\xC2\xCA:";               // 对数功率:
-inline constexpr char kLabelWlCal[] = "\xB2\xA8\xB3\xA4\xD0\xA3\xD7\xBC\xD6\xB5:";     // 波长校准值:
-inline constexpr char kLabelRange0Cal[] = "\xC1\xBF\xB3\xCC" "0\xD0\xA3\xD7\xBC\xD6\xB5:"; // 量程0校准值:
+inline constexpr char kLabelDescription[] = "\xB1\xB8\xD7\xA2:";                   // 备注:
+inline constexpr char kLabelWavelength[] = "\xB2\xA8\xB3\xA4:";                    // 波长:
+inline constexpr char kLabelLinear[] = "\xCF\xDF\xD0\xD4\xB9\xA6\xC2\xCA:";        // 线性功率:
+inline constexpr char kLabelLog[] = "\xB6\xD4\xCA\xFD\xB9\xA6\xC2\xCA:";           // 对数功率:
+inline constexpr char kLabelWlCal[] = "\xB2\xA8\xB3\xA4\xD0\xA3\xD7\xBC\xD6\xB5:"; // 波长校准值:
+inline constexpr char kLabelRange0Cal[] = "\xC1\xBF\xB3\xCC"
+                                          "0\xD0\xA3\xD7\xBC\xD6\xB5:"; // 量程0校准值:
 
 // Records read from a file; more than `limit` records are not read (`truncated` tells).
-template <typename Record>
-struct ReadResult {
+template <typename Record> struct ReadResult {
     std::vector<Record> records;
     bool truncated = false;
 };

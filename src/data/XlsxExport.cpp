@@ -12,10 +12,13 @@
 namespace xlsxexport {
 namespace {
 
-XlsxOutcome Failure(const QString& what) { return XlsxOutcome{XlsxResult::Failed, what}; }
+XlsxOutcome Failure(const QString& what) {
+    return XlsxOutcome{XlsxResult::Failed, what};
+}
 
 QString LibraryError(const char* step, lxw_error error) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromUtf8(lxw_strerror(error)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(step),
+                                        QString::fromUtf8(lxw_strerror(error)));
 }
 
 // Fills the sheet; returns the first error.

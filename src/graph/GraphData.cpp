@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-CGraphData::CGraphData() { m_points.fill(GRAPH_NO_POINT); }
+CGraphData::CGraphData() {
+    m_points.fill(GRAPH_NO_POINT);
+}
 
 QString CGraphData::CategoryAxisTitle(UiLanguage language) {
     if (IsChinese(language))
@@ -34,9 +36,13 @@ bool CGraphData::SetPoint(int slot, int dbm) {
     return true;
 }
 
-void CGraphData::SetRowCount(int rows) { m_nRowCount = std::clamp(rows, 0, GRAPH_MAX_POINTS); }
+void CGraphData::SetRowCount(int rows) {
+    m_nRowCount = std::clamp(rows, 0, GRAPH_MAX_POINTS);
+}
 
-void CGraphData::SetFileRecordCount(qsizetype n) { m_nFileRecords = std::max<qsizetype>(0, n); }
+void CGraphData::SetFileRecordCount(qsizetype n) {
+    m_nFileRecords = std::max<qsizetype>(0, n);
+}
 
 int CGraphData::Point(int slot) const {
     if (slot < 0 || slot >= GRAPH_MAX_POINTS)

@@ -45,11 +45,11 @@ public:
     static int RowCountForRecords(qsizetype n);
 
     // The loader's side.
-    void ClearPoints();                     // every slot empty, no records
-    bool SetPoint(int slot, int dbm);       // false, and nothing written, outside the buffer
-    void SetRowCount(int rows);             // clamped to 0..GRAPH_MAX_POINTS
-    void SetFileRecordCount(qsizetype n);   // records of the file, maybe more than are plotted
-    int Point(int slot) const;              // GRAPH_NO_POINT outside the buffer
+    void ClearPoints();                   // every slot empty, no records
+    bool SetPoint(int slot, int dbm);     // false, and nothing written, outside the buffer
+    void SetRowCount(int rows);           // clamped to 0..GRAPH_MAX_POINTS
+    void SetFileRecordCount(qsizetype n); // records of the file, maybe more than are plotted
+    int Point(int slot) const;            // GRAPH_NO_POINT outside the buffer
     int RowCount() const { return m_nRowCount; }
     qsizetype FileRecordCount() const { return m_nFileRecords; }
 

@@ -15,8 +15,8 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPen>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 CPage2* g_pPage2 = nullptr;
 
@@ -136,9 +136,13 @@ void CPage2::OnPlotData() {
     ShowOutcome();
 }
 
-QString CPage2::HeaderText() const { return m_header->text(); }
+QString CPage2::HeaderText() const {
+    return m_header->text();
+}
 
-QImage CPage2::ChartImage() const { return m_chartView->grab().toImage(); }
+QImage CPage2::ChartImage() const {
+    return m_chartView->grab().toImage();
+}
 
 void CPage2::CopyChart() {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
