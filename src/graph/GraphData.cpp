@@ -1,6 +1,7 @@
 #include "graph/GraphData.h"
 
 #include <algorithm>
+#include <iterator>
 
 CGraphData::CGraphData() {
     m_points.fill(GRAPH_NO_POINT);
@@ -18,6 +19,28 @@ QString CGraphData::RowLabel(int row, int rowCount) {
     if (row % 10 == 0 || row == rowCount)
         return QString::number(row);
     return QStringLiteral(" ");
+}
+
+std::vector<int> CGraphData::LabelledRows(int rowCount, int step) {
+    std::vector<int> rows;
+    if (step < 1)
+        step = 1;
+    for (int r = step; r <= rowCount; r += step)
+        rows.push_back(r);
+    if (rowCount >= 1 && rowCount % step != 0)
+        rows.push_back(rowCount);
+    return rows;
+}
+
+int CGraphData::LabelStep(int rowCount, double axisPixels, double labelExtent) {
+    static constexpr int kSteps[] = {10, 20, 50, 100, 200, 500, 1000};
+    if (rowCount < 1 || axisPixels <= 0)
+        return kSteps[0];
+    const double perRow = axisPixels / rowCount;
+    for (int step : kSteps)
+        if (perRow * step >= labelExtent)
+            return step;
+    return kSteps[std::size(kSteps) - 1];
 }
 
 int CGraphData::RowCountForRecords(qsizetype n) {

@@ -40,6 +40,13 @@ public:
     static QString CategoryAxisTitle(UiLanguage language);
     // "%d" when row (1-based) is a multiple of 10 or the last row, otherwise " ".
     static QString RowLabel(int row, int rowCount);
+    // The rows that carry a label when only every `step`-th row (a multiple of 10) has room for
+    // one: the multiples of step and the last row. With step 10 these are the rows whose
+    // RowLabel is not blank.
+    static std::vector<int> LabelledRows(int rowCount, int step = 10);
+    // The smallest step of 10, 20, 50, 100, 200, 500, 1000 rows whose labels are at least
+    // labelExtent pixels apart on an axis of axisPixels for rowCount rows.
+    static int LabelStep(int rowCount, double axisPixels, double labelExtent);
     // The chart rows for a file of n records: n, at least GRAPH_MIN_ROWS, at most
     // GRAPH_MAX_POINTS.
     static int RowCountForRecords(qsizetype n);

@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineSeries>
@@ -82,11 +83,14 @@ void CPage2::SetupChart() {
     m_valueAxis->setMinorTickCount(kValueMajorStep / kValueMinorStep - 1);
     m_valueAxis->setLabelFormat(QStringLiteral("%d"));
     m_valueAxis->setTitleText(CGraphData::ValueAxisTitle());
+    m_valueAxis->setMinorGridLineVisible(false); // minor divisions as ticks on the axis only
 
     m_categoryAxis = new QCategoryAxis(m_chart);
     m_categoryAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_categoryAxis->setStartValue(0);
     m_categoryAxis->setGridLineVisible(false);
+    // Turned upright, a label needs only the height of its font along the axis.
+    m_categoryAxis->setLabelsAngle(-90);
     m_categoryAxis->setTitleText(m_strXTitle);
 
     m_series = new QLineSeries(m_chart);
@@ -99,20 +103,34 @@ void CPage2::SetupChart() {
     m_series->attachAxis(m_valueAxis);
 }
 
+int CPage2::FittingLabelStep(int rows) const {
+    // The plot is the page less the value axis and the margins; the labels stand upright, so
+    // each needs the height of a line of its font.
+    const double axisPixels = qMax(100, width() - 140);
+    const double labelExtent = QFontMetrics(m_categoryAxis->labelsFont()).height() + 4;
+    return CGraphData::LabelStep(rows, axisPixels, labelExtent);
+}
+
 void CPage2::ShowRowLabels(int rows) {
-    if (rows == m_nLabelledRows)
+    const int step = FittingLabelStep(rows);
+    if (rows == m_nLabelledRows && step == m_nLabelStep)
         return;
     m_nLabelledRows = rows;
+    m_nLabelStep = step;
     const QStringList old = m_categoryAxis->categoriesLabels();
     for (const QString& label : old)
         m_categoryAxis->remove(label);
-    // Blank labels (" ") are not categories: only the labelled rows become one.
-    for (int r = 1; r <= rows; ++r) {
-        const QString label = CGraphData::RowLabel(r, rows);
-        if (label != QLatin1String(" "))
-            m_categoryAxis->append(label, r);
-    }
+    // The blank labels of the other rows are no categories: a category reaches from the
+    // labelled row before it to its own row.
+    for (int r : CGraphData::LabelledRows(rows, step))
+        m_categoryAxis->append(QString::number(r), r);
     m_categoryAxis->setRange(0, qMax(rows, 1));
+}
+
+void CPage2::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_nLabelledRows >= 0)
+        ShowRowLabels(m_nLabelledRows);
 }
 
 void CPage2::ShowOutcome() {

@@ -65,13 +65,19 @@ public:
     // The context menu (owned by `parent`).
     QMenu* CreateContextMenu(QWidget* parent);
 
+    // The category labels are every tenth row and the last; when the rows are too dense for
+    // the page's width, every 20th, 50th, ... row (see CGraphData::LabelStep) and the last.
+    int LabelStep() const { return m_nLabelStep; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetupChart();
     void ShowOutcome(); // copies CGraphData's rows, labels, line and header to the controls
     void ShowRowLabels(int rows);
+    int FittingLabelStep(int rows) const;
 
     CGraphData m_data;
     const IShownFile* m_pShownFile = nullptr;
@@ -85,6 +91,7 @@ private:
     QValueAxis* m_valueAxis = nullptr;
     QCategoryAxis* m_categoryAxis = nullptr;
     int m_nLabelledRows = -1; // the row count the category labels were made for
+    int m_nLabelStep = 10;    // and the step between labelled rows
 };
 
 // The one graphic data page, recorded by its constructor (null before and after it lives).
