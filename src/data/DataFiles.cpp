@@ -4,8 +4,12 @@
 #include "data/TableSource.h"
 #include "text/GbkText.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace datafiles {
 namespace {
@@ -32,6 +36,20 @@ QByteArray RangeMarker(int k) {
     return m;
 }
 
+// The markers of a measurement record, in the order CRecordIndex is given them.
+enum MeasurementMarker {
+    kMkTestTime,
+    kMkNoDot,
+    kMkNo,
+    kMkDescription,
+    kMkWavelength,
+    kMkLinear,
+    kMkLog,
+    kMkDbm,
+    kMkNm,
+    kMkW,
+};
+
 // Separators between the fields of a measurement line.
 constexpr QByteArrayView kSpaces5("     ");
 constexpr QByteArrayView kSpaces7("       ");
@@ -57,15 +75,105 @@ QByteArrayView Mid(QByteArrayView t, qsizetype p, qsizetype n) {
     return t.sliced(p, qMin(n, t.size() - p));
 }
 
+// gbk::Find(t, m) in one walk over the character starts: cheaper than a byte search followed
+// by a walk for the short texts of one record, and the same result.
+qsizetype FindInRecord(QByteArrayView t, QByteArrayView m) {
+    const qsizetype n = t.size();
+    const qsizetype len = m.size();
+    if (len == 0)
+        return 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(t.data());
+    const auto first = static_cast<unsigned char>(m[0]);
+    for (qsizetype c = 0; c + len <= n; c += gbk::IsLeadByte(data[c]) ? 2 : 1) {
+        if (data[c] == first && std::memcmp(data + c, m.data(), static_cast<size_t>(len)) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// The positions of a few markers in one record text, each at a character start of the walk
+// from the record's first byte, found in a single walk. FindFrom answers the searches of
+// "r from p" (whose walk begins at p) from them whenever p lies on that walk, which it does
+// for every label that is present; otherwise it searches the rest on its own.
+class CRecordIndex {
+public:
+    explicit CRecordIndex(std::initializer_list<QByteArrayView> markers) : m_markers(markers) {
+        m_hits.resize(m_markers.size());
+        m_firstByte.fill(0);
+        for (size_t i = 0; i < m_markers.size(); ++i)
+            m_firstByte[static_cast<unsigned char>(m_markers[i][0])] |= 1u << i;
+    }
+
+    void Build(QByteArrayView r) {
+        m_r = r;
+        for (auto& hits : m_hits)
+            hits.clear();
+        const qsizetype n = r.size();
+        m_start.assign(static_cast<size_t>(n), 0);
+        const auto* data = reinterpret_cast<const unsigned char*>(r.data());
+        for (qsizetype c = 0; c < n; c += gbk::IsLeadByte(data[c]) ? 2 : 1) {
+            m_start[static_cast<size_t>(c)] = 1;
+            for (unsigned mask = m_firstByte[data[c]]; mask; mask &= mask - 1) {
+                const int i = std::countr_zero(mask);
+                const QByteArrayView m = m_markers[static_cast<size_t>(i)];
+                if (c + m.size() <= n &&
+                    std::memcmp(data + c, m.data(), static_cast<size_t>(m.size())) == 0)
+                    m_hits[static_cast<size_t>(i)].push_back(c);
+            }
+        }
+    }
+
+    // gbk::Find(r from p, marker), as a position in r; -1 when there is none.
+    qsizetype FindFrom(int marker, qsizetype p) const {
+        if (p < 0)
+            p = 0;
+        if (p >= m_r.size())
+            return -1;
+        if (m_start[static_cast<size_t>(p)]) {
+            const auto& hits = m_hits[static_cast<size_t>(marker)];
+            const auto it = std::lower_bound(hits.begin(), hits.end(), p);
+            return it == hits.end() ? -1 : *it;
+        }
+        const qsizetype q = FindInRecord(m_r.sliced(p), m_markers[static_cast<size_t>(marker)]);
+        return q < 0 ? -1 : p + q;
+    }
+
+    // "r from (position of label + skip), cut before terminator".
+    QByteArrayView Between(int label, qsizetype skip, int terminator) const {
+        const qsizetype p = std::max<qsizetype>(0, FindFrom(label, 0) + skip);
+        if (p >= m_r.size())
+            return QByteArrayView();
+        const qsizetype q = FindFrom(terminator, p);
+        return q < 0 ? QByteArrayView() : m_r.sliced(p, q - p);
+    }
+
+    // "the first (position of end in (r from p)) + extra bytes of r from p".
+    QByteArrayView Upto(qsizetype p, int end, qsizetype extra) const {
+        p = std::max<qsizetype>(0, p);
+        if (p >= m_r.size())
+            return QByteArrayView();
+        const qsizetype q = FindFrom(end, p);
+        const qsizetype n = (q < 0 ? -1 : q - p) + extra;
+        return n <= 0 ? QByteArrayView() : m_r.sliced(p, qMin(n, m_r.size() - p));
+    }
+
+private:
+    std::vector<QByteArrayView> m_markers;
+    std::array<unsigned, 256> m_firstByte;
+    QByteArrayView m_r;
+    std::vector<unsigned char> m_start;
+    std::vector<std::vector<qsizetype>> m_hits;
+};
+
 QByteArrayView CutBefore(QByteArrayView t, QByteArrayView m) {
-    const qsizetype pos = gbk::Find(t, m);
+    const qsizetype pos = FindInRecord(t, m);
     return pos < 0 ? QByteArrayView() : t.first(pos);
 }
 
 // The value between the end of label `label` (skip bytes after its start) and `terminator`.
 QByteArrayView Between(QByteArrayView r, QByteArrayView label, qsizetype skip,
                        QByteArrayView terminator) {
-    return CutBefore(From(r, gbk::Find(r, label) + skip), terminator);
+    return CutBefore(From(r, FindInRecord(r, label) + skip), terminator);
 }
 
 // Removes at most `most` trailing spaces: the separator that the writer put after the value.
@@ -144,6 +252,8 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
     // T is text from s; its searches count character starts from s.
     CForwardFinder recordStart(text, kTestTime);
     CForwardFinder recordEnd(text, kDbm);
+    CRecordIndex index{kTestTime, kNoDot, kNo,  kDescription, kWavelength,
+                       kLinear,   kLog,   kDbm, kNm,          kW};
     qsizetype s = 0;
     qsizetype count = 0;
     if (truncated)
@@ -160,18 +270,21 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
         // The record text runs up to and including the first "dBm".
         const QByteArrayView r = Mid(t, 0, d + 3);
 
+        index.Build(r);
         MeasurementRecord rec;
-        rec[COL_NO] = DropSeparator(Between(r, kNoDot, 4, kDescription), 7).toByteArray();
+        rec[COL_NO] = DropSeparator(index.Between(kMkNoDot, 4, kMkDescription), 7).toByteArray();
         rec[COL_DESCRIPTION] =
-            DropSeparator(Between(r, kDescription, 5, kWavelength), 8).toByteArray();
+            DropSeparator(index.Between(kMkDescription, 5, kMkWavelength), 8).toByteArray();
         rec[COL_WAVELENGTH] =
-            DropSeparator(Between(r, kWavelength, 5, kNm), realTime ? 1 : 0).toByteArray();
-        const QByteArrayView linear = From(r, gbk::Find(r, kLinear) + 9);
-        rec[COL_LINEAR] = Mid(linear, 0, gbk::Find(linear, kW) + 1).toByteArray();
-        rec[COL_LOG] = DropSeparator(Between(r, kLog, 9, kDbm), realTime ? 1 : 0).toByteArray();
+            DropSeparator(index.Between(kMkWavelength, 5, kMkNm), realTime ? 1 : 0).toByteArray();
+        // The linear power runs up to and including its first "W".
+        rec[COL_LINEAR] = index.Upto(index.FindFrom(kMkLinear, 0) + 9, kMkW, 1).toByteArray();
+        rec[COL_LOG] =
+            DropSeparator(index.Between(kMkLog, 9, kMkDbm), realTime ? 1 : 0).toByteArray();
         // The test time ends one byte before the "No" of the number label.
-        const QByteArrayView time = From(r, gbk::Find(r, kTestTime) + 9);
-        rec[COL_TEST_TIME] = DropSeparator(Mid(time, 0, gbk::Find(time, kNo) - 1), 6).toByteArray();
+        rec[COL_TEST_TIME] =
+            DropSeparator(index.Upto(index.FindFrom(kMkTestTime, 0) + 9, kMkNo, -1), 6)
+                .toByteArray();
         visit(std::move(rec));
         ++count;
         // T becomes T from (d + 2): at least one byte goes every pass.
