@@ -27,7 +27,6 @@
 #include <QStringList>
 
 class CRecordStore;
-class CGraphData;
 class QObject;
 struct CMainTexts;
 struct CPageTexts;
