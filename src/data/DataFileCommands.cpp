@@ -1,0 +1,268 @@
+#include "data/DataFileCommands.h"
+
+#include "common/FileDialogSeam.h"
+#include "common/MessageBoxSeam.h"
+#include "data/AtomicFile.h"
+#include "data/CsvExport.h"
+#include "data/DataFiles.h"
+#include "data/RecordStore.h"
+#include "data/XlsxExport.h"
+#include "link/LinkGlobals.h"
+#include "link/MessageTexts.h"
+#include "text/GbkCodec.h"
+
+#include <QDebug>
+
+namespace {
+
+// Caption of the application's own message boxes: the application title.
+QString ApplicationTitle() {
+    return QString::fromUtf8("卡文PON光功率计管理软件 V1.0");
+}
+
+const char kExportFailed[] = "There is something wrong when the data is exported.";
+const char kWriterUnavailable[] =
+    "Create Excel service failure,Please make sure the computer is installed excel!";
+
+QByteArray StatusPath(const QString& path) {
+    return gbk::FromUnicode(path);
+}
+
+} // namespace
+
+CDataFileCommands::CDataFileCommands(CRecordStore& list, IDataPageEffects& effects)
+    : m_list(list), m_effects(effects), m_nMaxRecords(datafiles::kMaxRecordsPerFile) {}
+
+QStringList CDataFileCommands::OpenFilters() {
+    return {QStringLiteral("(*.hif)"), QStringLiteral("(*.ref)"), QStringLiteral("(*.syf)"),
+            QStringLiteral("(*)")};
+}
+
+QStringList CDataFileCommands::ExportFilters() {
+    return {QStringLiteral("Excel (*.xlsx)"), QStringLiteral("csv (*.csv)"),
+            QStringLiteral(" (*.*)")};
+}
+
+void CDataFileCommands::ShowPageError(const QString& text) {
+    MessageBoxRequest box;
+    box.text = text;
+    box.caption = gbk::ToUnicode(m_effects.PageTexts().m_strMsgCaption);
+    box.buttons = MsgButtons::Ok;
+    box.icon = MsgIcon::Stop;
+    box.owner = m_effects.DialogOwner();
+    ShowMessageBox(box);
+}
+
+void CDataFileCommands::OnSaveData() {
+    QString extension;
+    QString filter;
+    bool realTime = false;
+    switch (g_nReadMode) {
+    case READ_REALTIME:
+        extension = QStringLiteral(".ref");
+        filter = QStringLiteral(" (*.ref)");
+        realTime = true;
+        break;
+    case READ_HISTORY:
+        extension = QStringLiteral(".hif");
+        filter = QStringLiteral(" (*.hif)");
+        break;
+    case READ_IDLE:
+        return;
+    default:
+        m_effects.ShowStatusText(QByteArray());
+        return;
+    }
+
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.filters = {filter};
+    request.confirmOverwrite = false;
+    request.owner = m_effects.DialogOwner();
+    const FileDialogResult chosen = ShowFileDialog(request);
+    if (!chosen.accepted || chosen.path.isEmpty()) {
+        m_effects.ShowStatusText(QByteArray());
+        return;
+    }
+    QString path = chosen.path;
+    if (!path.contains(extension))
+        path += extension;
+
+    const QByteArray content =
+        realTime ? datafiles::WriteRealTimeFile(m_list) : datafiles::WriteHistoryFile(m_list);
+    const QString error = WriteFileAtomically(path, content);
+    if (!error.isEmpty()) {
+        ShowPageError(
+            QStringLiteral("The file %1 could not be written: %2\nThe data were not saved.")
+                .arg(path, error));
+        return;
+    }
+    m_effects.ShowStatusText(StatusPath(path));
+}
+
+void CDataFileCommands::OnOpenData() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = OpenFilters();
+    request.owner = m_effects.DialogOwner();
+    const FileDialogResult chosen = ShowFileDialog(request);
+    if (!chosen.accepted || chosen.path.isEmpty()) {
+        m_effects.ShowStatusText(StatusPath(m_strFilePath));
+        return;
+    }
+
+    m_effects.PostClearChart();
+    g_nRecordCount = 0;
+    m_list.DeleteAllRows();
+    m_strFilePath = chosen.path;
+
+    QByteArray content;
+    QString error;
+    if (!ReadWholeFile(m_strFilePath, kMaxFileBytes, &content, &error)) {
+        ShowPageError(
+            QStringLiteral("The file %1 could not be read: %2").arg(m_strFilePath, error));
+        return;
+    }
+
+    // The kind is told by the last four bytes of the path, case-sensitive.
+    qsizetype read = 0;
+    bool truncated = false;
+    if (m_strFilePath.endsWith(QLatin1String(".ref"), Qt::CaseSensitive)) {
+        OpenRealTime(content, &read, &truncated);
+    } else if (m_strFilePath.endsWith(QLatin1String(".hif"), Qt::CaseSensitive)) {
+        OpenHistory(content, &read, &truncated);
+    } else if (m_strFilePath.endsWith(QLatin1String(".syf"), Qt::CaseSensitive)) {
+        OpenSystemParams(content, &read, &truncated);
+    }
+    m_effects.ShowStatusText(StatusPath(m_strFilePath));
+    if (truncated)
+        ShowPageError(
+            QStringLiteral("The file %1 holds more than %2 records; the first %2 are shown.")
+                .arg(m_strFilePath)
+                .arg(m_nMaxRecords));
+}
+
+void CDataFileCommands::AddMeasurementRow(const MeasurementRecord& rec) {
+    const int row = m_list.InsertRow(g_nRecordCount, rec[COL_NO]);
+    m_list.SetCellText(row, COL_DESCRIPTION, rec[COL_DESCRIPTION]);
+    m_list.SetCellText(row, COL_WAVELENGTH, rec[COL_WAVELENGTH]);
+    m_list.SetCellText(row, COL_LINEAR, rec[COL_LINEAR]);
+    m_list.SetCellText(row, COL_LOG, rec[COL_LOG]);
+    m_list.SetCellText(row, COL_TEST_TIME, rec[COL_TEST_TIME]);
+    ++g_nRecordCount;
+}
+
+void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read, bool* truncated) {
+    g_bParaFileShown = false;
+    m_bFileShown = true;
+
+    const CMainTexts& texts = m_effects.MainTexts();
+    const int tabs = m_effects.TabCount();
+    m_effects.DeleteTab(0);
+    m_effects.InsertTab(0, texts.m_strTabRealTime);
+    if (tabs == 1)
+        m_effects.InsertTab(1, texts.m_strTabGraphic);
+
+    m_effects.PostClearChart();
+    CGraphData* graph = m_effects.GraphData();
+    if (graph)
+        graph->ClearPoints();
+
+    m_effects.ApplyRecordsLayout();
+    *read = datafiles::ReadMeasurementRecords(
+        content, datafiles::MeasurementFileKind::RealTime,
+        [&](MeasurementRecord&& rec) {
+            const int slot = g_nRecordCount;
+            AddMeasurementRow(rec);
+            // Only the first records fit the point buffer; the header tells of the others.
+            if (graph && slot < GRAPH_MAX_POINTS)
+                graph->SetPoint(slot, datafiles::AtoiValue(rec[COL_LOG]));
+        },
+        m_nMaxRecords, truncated);
+    if (*read > 0)
+        g_nReadMode = READ_REALTIME;
+
+    if (graph) {
+        graph->SetRowCount(CGraphData::RowCountForRecords(g_nRecordCount));
+        graph->SetFileRecordCount(*read);
+    }
+    m_effects.PostPlotData();
+}
+
+void CDataFileCommands::OpenHistory(const QByteArray& content, qsizetype* read, bool* truncated) {
+    g_bParaFileShown = false;
+    g_nReadMode = READ_HISTORY;
+    m_bFileShown = true;
+
+    m_effects.DeleteTab(0);
+    m_effects.InsertTab(0, m_effects.MainTexts().m_strTabHistory);
+    m_effects.SelectTab(0);
+    m_effects.DeleteTab(1);
+
+    m_effects.ApplyRecordsLayout();
+    *read = datafiles::ReadMeasurementRecords(
+        content, datafiles::MeasurementFileKind::History,
+        [&](MeasurementRecord&& rec) { AddMeasurementRow(rec); }, m_nMaxRecords, truncated);
+}
+
+void CDataFileCommands::OpenSystemParams(const QByteArray& content, qsizetype* read,
+                                         bool* truncated) {
+    g_bParaFileShown = true;
+
+    m_effects.DeleteTab(0);
+    m_effects.InsertTab(0, m_effects.MainTexts().m_strTabSysPara);
+    m_effects.SelectTab(0);
+    m_effects.DeleteTab(1);
+
+    m_effects.ApplySystemParamLayout();
+    *read = datafiles::ReadSystemParamRecords(
+        content,
+        [&](SystemParamRecord&& rec) {
+            const int row = m_list.InsertRow(g_nRecordCount, rec[SYS_COL_WAVELENGTH]);
+            for (int col = SYS_COL_WL_CAL; col < SYSTEM_PARAM_COLUMNS; ++col)
+                m_list.SetCellText(row, col, rec[col]);
+            ++g_nRecordCount;
+        },
+        m_nMaxRecords, truncated);
+
+    m_effects.DeleteTab(1);
+}
+
+void CDataFileCommands::OnExportData() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.filters = ExportFilters();
+    request.confirmOverwrite = true;
+    request.owner = m_effects.DialogOwner();
+    const FileDialogResult chosen = ShowFileDialog(request);
+    if (!chosen.accepted || chosen.path.isEmpty())
+        return;
+
+    if (chosen.filterIndex == 0) {
+        const QString path = xlsxexport::XlsxPath(chosen.path);
+        m_effects.SetWaitCursor(true);
+        const xlsxexport::XlsxOutcome outcome = xlsxexport::ExportXlsx(m_list, path);
+        m_effects.SetWaitCursor(false);
+        if (outcome.result == xlsxexport::XlsxResult::WriterUnavailable) {
+            qWarning().noquote() << "workbook export:" << outcome.error;
+            MessageBoxRequest box;
+            box.text = QString::fromLatin1(kWriterUnavailable);
+            box.caption = ApplicationTitle();
+            box.buttons = MsgButtons::Ok;
+            box.icon = MsgIcon::Warning;
+            box.owner = nullptr; // an application box
+            ShowMessageBox(box);
+        } else if (outcome.result == xlsxexport::XlsxResult::Failed) {
+            qWarning().noquote() << "workbook export to" << path << "failed:" << outcome.error;
+            ShowPageError(QString::fromLatin1(kExportFailed));
+        }
+        return;
+    }
+
+    const QString path = csvexport::CsvPath(chosen.path);
+    const QString error = csvexport::ExportCsv(m_list, path);
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "CSV export to" << path << "failed:" << error;
+        ShowPageError(QString::fromLatin1(kExportFailed));
+    }
+}

@@ -1,0 +1,98 @@
+#include "data/XlsxExport.h"
+
+#include "data/AtomicFile.h"
+#include "data/TableSource.h"
+#include "text/GbkCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <xlsxwriter.h>
+
+namespace xlsxexport {
+namespace {
+
+XlsxOutcome Failure(const QString& what) {
+    return XlsxOutcome{XlsxResult::Failed, what};
+}
+
+QString LibraryError(const char* step, lxw_error error) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(step),
+                                        QString::fromUtf8(lxw_strerror(error)));
+}
+
+// Fills the sheet; returns the first error.
+lxw_error FillSheet(lxw_workbook* book, const ITableSource& table, const char** step) {
+    *step = "add the sheet";
+    lxw_worksheet* sheet = workbook_add_worksheet(book, kSheetName);
+    if (!sheet)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    *step = "add the cell format";
+    lxw_format* format = workbook_add_format(book);
+    if (!format)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    format_set_align(format, LXW_ALIGN_LEFT);
+    format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+
+    *step = "set the column width";
+    if (const lxw_error e = worksheet_set_column(sheet, 0, LXW_COL_MAX - 1, kColumnWidth, format))
+        return e;
+    const auto put = [&](int row, int col, const QByteArray& gbkText) {
+        const QByteArray utf8 = gbk::ToUnicode(gbkText).toUtf8();
+        return worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
+                                      static_cast<lxw_col_t>(col), utf8.constData(), format);
+    };
+    const int cols = table.ColumnCount();
+    const int rows = table.RowCount();
+    *step = "write the titles";
+    for (int c = 0; c < cols; ++c)
+        if (const lxw_error e = put(0, c, table.ColumnTitle(c)))
+            return e;
+    *step = "write the cells";
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (const lxw_error e = put(r + 1, c, table.CellText(r, c)))
+                return e;
+    return LXW_NO_ERROR;
+}
+
+} // namespace
+
+XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path) {
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pm3200-export-XXXXXX.xlsx"));
+    if (!temp.open())
+        return Failure(QStringLiteral("temporary file: ") + temp.errorString());
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    temp.close(); // the writer opens the file by name; the object removes it at the end
+
+    lxw_workbook* book = workbook_new(tempName.constData());
+    if (!book)
+        return XlsxOutcome{XlsxResult::WriterUnavailable,
+                           QStringLiteral("the workbook writer could not be created")};
+    const char* step = "";
+    const lxw_error fillError = FillSheet(book, table, &step);
+    // Closing frees the workbook in every case; after a fill error its file is discarded.
+    const lxw_error closeError = workbook_close(book);
+    if (fillError)
+        return Failure(LibraryError(step, fillError));
+    if (closeError)
+        return Failure(LibraryError("save the workbook", closeError));
+
+    QFile built(temp.fileName());
+    if (!built.open(QIODevice::ReadOnly))
+        return Failure(QStringLiteral("temporary file: ") + built.errorString());
+    const QByteArray bytes = built.readAll();
+    if (built.error() != QFileDevice::NoError || bytes.isEmpty())
+        return Failure(QStringLiteral("temporary file: ") + built.errorString());
+    built.close();
+    const QString error = WriteFileAtomically(path, bytes);
+    if (!error.isEmpty())
+        return Failure(error);
+    return XlsxOutcome{XlsxResult::Ok, QString()};
+}
+
+QString XlsxPath(const QString& chosen) {
+    return chosen.contains(QLatin1String(".xlsx")) ? chosen : chosen + QLatin1String(".xlsx");
+}
+
+} // namespace xlsxexport

@@ -1,0 +1,703 @@
+// Save, Open and their effects on the program, driven through the file dialog and message box
+// seams with a fake page (IDataPageEffects) that keeps tabs, layouts, status texts and the
+// graph's buffer the way the real page does.
+#include "common/FileDialogSeam.h"
+#include "common/MessageBoxSeam.h"
+#include "data/DataFileCommands.h"
+#include "data/DataFiles.h"
+#include "data/RecordStore.h"
+#include "link/LinkGlobals.h"
+#include "link/MessageTexts.h"
+#include "text/GbkCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <deque>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile f(QStringLiteral(PM_TEST_FIXTURE_DIR "/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A real-time line as the format lays it out.
+QByteArray RefLine(int no, const QByteArray& log) {
+    return QByteArray("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4:2023/05/06 10:11:12       No.:") +
+           QByteArray::number(no) +
+           "       \xB1\xB8\xD7\xA2:        \xB2\xA8\xB3\xA4:1310 nm     "
+           "\xCF\xDF\xD0\xD4\xB9\xA6\xC2\xCA:1uW     \xB6\xD4\xCA\xFD\xB9\xA6\xC2\xCA:" +
+           log + " dBm     \r\n";
+}
+
+QByteArray RefFile(int records, const QByteArray& log = "-16.88") {
+    QByteArray out;
+    for (int i = 1; i <= records; ++i)
+        out += RefLine(i, log);
+    return out + QByteArray(1, '\0');
+}
+
+// The page as the commands see it.
+class FakePage : public IDataPageEffects {
+public:
+    explicit FakePage(CRecordStore& store) : m_store(store) {
+        main.m_strTabTextData = "Text data";
+        main.m_strTabRealTime = "Read real-time data";
+        main.m_strTabHistory = "Read history data";
+        main.m_strTabSysPara = "Read system parameters";
+        main.m_strTabGraphic = "Graphic data";
+        main.m_strColNo = "No.";
+        page.m_strMsgCaption = "Massage prompt";
+        tabs = {main.m_strTabTextData};
+    }
+
+    const CMainTexts& MainTexts() const override { return main; }
+    const CPageTexts& PageTexts() const override { return page; }
+    void ShowStatusText(const QByteArray& text) override {
+        status.push_back(text);
+        events.push_back("status");
+    }
+    int TabCount() const override { return static_cast<int>(tabs.size()); }
+    void DeleteTab(int index) override {
+        if (index >= 0 && index < TabCount())
+            tabs.erase(tabs.begin() + index);
+    }
+    void InsertTab(int index, const QByteArray& title) override {
+        tabs.insert(tabs.begin() + std::clamp(index, 0, TabCount()), title);
+    }
+    void SelectTab(int index) override { selected = index; }
+    void ApplyRecordsLayout() override {
+        Layout(MEASUREMENT_COLUMNS);
+        events.push_back("records layout");
+    }
+    void ApplySystemParamLayout() override {
+        Layout(SYSTEM_PARAM_COLUMNS);
+        events.push_back("system layout");
+    }
+    CGraphData* GraphData() override { return hasGraph ? &graph : nullptr; }
+    void PostClearChart() override { events.push_back("clear chart"); }
+    void PostPlotData() override {
+        events.push_back("plot data");
+        plottedRowsAtPost = graph.RowCount();
+    }
+    void SetWaitCursor(bool on) override { events.push_back(on ? "wait" : "restore"); }
+    QObject* DialogOwner() const override { return nullptr; }
+
+    void Layout(int columns) {
+        m_store.DeleteAllRows();
+        for (int i = 0; i < 10; ++i)
+            m_store.DeleteColumn(0);
+        for (int c = 0; c < columns; ++c)
+            m_store.InsertColumn(c, "col" + QByteArray::number(c), 100);
+    }
+
+    CMainTexts main;
+    CPageTexts page;
+    std::vector<QByteArray> tabs;
+    int selected = -1;
+    std::vector<QByteArray> status;
+    std::vector<std::string> events;
+    CGraphData graph;
+    bool hasGraph = true;
+    int plottedRowsAtPost = -1;
+
+private:
+    CRecordStore& m_store;
+};
+
+class DataFileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        g_nReadMode = READ_IDLE;
+        g_nRecordCount = 0;
+        g_bParaFileShown = false;
+        m_fake.Layout(MEASUREMENT_COLUMNS);
+        m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest& request) {
+            requests.push_back(request);
+            if (answers.empty())
+                return FileDialogResult{};
+            FileDialogResult r = answers.front();
+            answers.pop_front();
+            return r;
+        });
+        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
+            boxes.push_back(box);
+            return MsgAnswer::Ok;
+        });
+    }
+    void TearDown() override {
+        SetFileDialogHandler(m_previousDialog);
+        SetMessageBoxHandler(m_previousBox);
+    }
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    void Choose(const QString& path, int filter = 0) {
+        answers.push_back(FileDialogResult{true, path, filter});
+    }
+    void Cancel() { answers.push_back(FileDialogResult{}); }
+
+    void AddRows(const std::vector<MeasurementRecord>& rows) {
+        for (const auto& r : rows) {
+            const int row = store.InsertRow(store.RowCount(), r[COL_NO]);
+            for (int c = 1; c < MEASUREMENT_COLUMNS; ++c)
+                store.SetCellText(row, c, r[c]);
+        }
+        g_nRecordCount = store.RowCount();
+    }
+    std::vector<QByteArray> Row(int r) const {
+        std::vector<QByteArray> cells;
+        for (int c = 0; c < store.ColumnCount(); ++c)
+            cells.push_back(store.CellText(r, c));
+        return cells;
+    }
+    // Opens `path` through the dialog.
+    void Open(const QString& path) {
+        Choose(path);
+        files.OnOpenData();
+    }
+
+    QTemporaryDir m_dir;
+    CRecordStore store;
+    FakePage m_fake{store};
+    CDataFileCommands files{store, m_fake};
+    std::deque<FileDialogResult> answers;
+    std::vector<FileDialogRequest> requests;
+    std::vector<MessageBoxRequest> boxes;
+    FileDialogHandler m_previousDialog;
+    MessageBoxHandler m_previousBox;
+};
+
+std::vector<MeasurementRecord> ThreeRows() {
+    return datafiles::ReadMeasurementRecords(Fixture("realtime_3.ref"),
+                                             datafiles::MeasurementFileKind::RealTime)
+        .records;
+}
+
+// ---- Save ----
+
+TEST_F(DataFileCommandsTest, SaveByReadMode) {
+    AddRows(ThreeRows());
+    struct Case {
+        int mode;
+        bool dialog;
+        const char* filter;
+        const char* file; // written, or null
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {READ_REALTIME, true, " (*.ref)", "data.ref", Fixture("realtime_3.ref")},
+        {READ_HISTORY, true, " (*.hif)", "data.hif", datafiles::WriteHistoryFile(ThreeRows())},
+        {READ_IDLE, false, nullptr, nullptr, {}},
+        {READ_CLOCK, false, nullptr, nullptr, {}},
+        {7, false, nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        requests.clear();
+        m_fake.status.clear();
+        g_nReadMode = c.mode;
+        Choose(Path("data"));
+        files.OnSaveData();
+        if (c.dialog) {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::Save);
+            EXPECT_EQ(requests[0].filters, QStringList{QString::fromLatin1(c.filter)});
+            EXPECT_FALSE(requests[0].confirmOverwrite);
+            EXPECT_EQ(FileBytes(Path(c.file)), c.bytes);
+            EXPECT_EQ(m_fake.status, std::vector<QByteArray>{gbk::FromUnicode(Path(c.file))});
+        } else {
+            answers.clear();
+            EXPECT_TRUE(requests.empty());
+            // READ_IDLE does nothing at all; any other mode empties the status pane.
+            const auto want = c.mode == READ_IDLE ? std::vector<QByteArray>{}
+                                                  : std::vector<QByteArray>{QByteArray()};
+            EXPECT_EQ(m_fake.status, want);
+        }
+        EXPECT_EQ(g_nReadMode, c.mode); // Save changes no state
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DataFileCommandsTest, ExtensionIsAppendedWhenThePathLacksIt) {
+    AddRows(ThreeRows());
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("dir.ref"));
+    struct Case {
+        int mode;
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {READ_REALTIME, "data", "data.ref"},
+        {READ_REALTIME, "data.ref", "data.ref"},
+        {READ_REALTIME, "data.ref.bak", "data.ref.bak"},
+        {READ_REALTIME, "dir.ref/data", "dir.ref/data"},
+        {READ_REALTIME, "data.REF", "data.REF.ref"},
+        {READ_REALTIME, "data.hif", "data.hif.ref"},
+        {READ_HISTORY, "hist", "hist.hif"},
+        {READ_HISTORY, "hist.hif.old", "hist.hif.old"},
+    };
+    for (const Case& c : cases) {
+        g_nReadMode = c.mode;
+        Choose(Path(c.chosen));
+        files.OnSaveData();
+        EXPECT_TRUE(QFile::exists(Path(c.written))) << c.chosen;
+        EXPECT_EQ(m_fake.status.back(), gbk::FromUnicode(Path(c.written)));
+    }
+    EXPECT_FALSE(QFile::exists(Path("data.ref.bak.ref")));
+}
+
+TEST_F(DataFileCommandsTest, SaveCancelledEmptiesTheStatusPane) {
+    AddRows(ThreeRows());
+    g_nReadMode = READ_REALTIME;
+    Cancel();
+    files.OnSaveData();
+    EXPECT_EQ(m_fake.status, std::vector<QByteArray>{QByteArray()});
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DataFileCommandsTest, SaveReplacesALongerFileCompletely) {
+    WriteBytes(Path("old.ref"), QByteArray(5000, 'x'));
+    AddRows(ThreeRows());
+    g_nReadMode = READ_REALTIME;
+    Choose(Path("old.ref"));
+    files.OnSaveData();
+    EXPECT_EQ(FileBytes(Path("old.ref")), Fixture("realtime_3.ref")); // no stale tail
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"old.ref"});
+}
+
+TEST_F(DataFileCommandsTest, UnwritablePathGetsAMessage) {
+    AddRows(ThreeRows());
+    g_nReadMode = READ_HISTORY;
+    Choose(Path("missing/dir/data"));
+    files.OnSaveData();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(Path("missing/dir/data.hif")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].caption, "Massage prompt");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+    EXPECT_TRUE(m_fake.status.empty());
+}
+
+// Writes beyond a small file size limit fail (root included), so a save that cannot complete
+// can be made without permissions.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(DataFileCommandsTest, FailedWriteLeavesTheOldFileIntact) {
+    WriteBytes(Path("keep.ref"), "OLD CONTENT");
+    AddRows(ThreeRows()); // 377 bytes to write
+    g_nReadMode = READ_REALTIME;
+    Choose(Path("keep.ref"));
+    {
+        FileSizeLimit limit(100);
+        files.OnSaveData();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(Path("keep.ref")));
+    EXPECT_EQ(FileBytes(Path("keep.ref")), "OLD CONTENT");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"keep.ref"}); // no leftovers
+    EXPECT_TRUE(m_fake.status.empty());
+}
+
+// ---- Open ----
+
+struct OpenCase {
+    const char* name;
+    const char* file;
+    QByteArray content;
+    int tabsBefore; // 1: [Text data]; 2: [Text data, Graphic data]
+    int modeBefore;
+    bool paraBefore;
+    // expected
+    int mode;
+    bool para;
+    bool fileShown;
+    std::vector<QByteArray> tabs;
+    int selected;
+    int rows;
+    int columns;
+    std::vector<std::string> events;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenEffects : public DataFileCommandsTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenEffects, EveryEffectOfTheKind) {
+    const OpenCase& c = GetParam();
+    WriteBytes(Path(c.file), c.content);
+    if (c.tabsBefore == 2)
+        m_fake.tabs.push_back(m_fake.main.m_strTabGraphic);
+    g_nReadMode = c.modeBefore;
+    g_bParaFileShown = c.paraBefore;
+    store.InsertRow(0, "stale");
+    g_nRecordCount = 1;
+
+    Open(Path(c.file));
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::Open);
+    EXPECT_EQ(requests[0].filters.value(0), "(*.hif)");
+    EXPECT_EQ(g_nReadMode, c.mode);
+    EXPECT_EQ(g_bParaFileShown, c.para);
+    EXPECT_EQ(files.FileShown(), c.fileShown);
+    EXPECT_EQ(files.FilePath(), Path(c.file));
+    EXPECT_EQ(m_fake.tabs, c.tabs);
+    EXPECT_EQ(m_fake.selected, c.selected);
+    EXPECT_EQ(store.RowCount(), c.rows);
+    EXPECT_EQ(g_nRecordCount, c.rows);
+    EXPECT_EQ(store.ColumnCount(), c.columns);
+    EXPECT_EQ(m_fake.events, c.events);
+    EXPECT_EQ(m_fake.status.back(), gbk::FromUnicode(Path(c.file)));
+    EXPECT_TRUE(boxes.empty());
+}
+
+const QByteArray kText = "Text data", kRt = "Read real-time data", kHist = "Read history data",
+                 kSys = "Read system parameters", kGraph = "Graphic data";
+const std::vector<std::string> kRefEvents = {"clear chart", "clear chart", "records layout",
+                                             "plot data", "status"};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenEffects,
+                         ::testing::Values(OpenCase{"ref_one_tab",
+                                                    "a.ref",
+                                                    RefFile(3),
+                                                    1,
+                                                    READ_HISTORY,
+                                                    true,
+                                                    READ_REALTIME,
+                                                    false,
+                                                    true,
+                                                    {kRt, kGraph},
+                                                    -1,
+                                                    3,
+                                                    6,
+                                                    kRefEvents},
+                                           OpenCase{"ref_two_tabs",
+                                                    "a.ref",
+                                                    RefFile(3),
+                                                    2,
+                                                    READ_IDLE,
+                                                    false,
+                                                    READ_REALTIME,
+                                                    false,
+                                                    true,
+                                                    {kRt, kGraph},
+                                                    -1,
+                                                    3,
+                                                    6,
+                                                    kRefEvents},
+                                           OpenCase{"ref_empty_keeps_mode",
+                                                    "e.ref",
+                                                    QByteArray(),
+                                                    1,
+                                                    READ_HISTORY,
+                                                    false,
+                                                    READ_HISTORY,
+                                                    false,
+                                                    true,
+                                                    {kRt, kGraph},
+                                                    -1,
+                                                    0,
+                                                    6,
+                                                    kRefEvents},
+                                           OpenCase{"hif",
+                                                    "h.hif",
+                                                    Fixture("history_3.hif"),
+                                                    2,
+                                                    READ_REALTIME,
+                                                    true,
+                                                    READ_HISTORY,
+                                                    false,
+                                                    true,
+                                                    {kHist},
+                                                    0,
+                                                    3,
+                                                    6,
+                                                    {"clear chart", "records layout", "status"}},
+                                           OpenCase{"hif_empty",
+                                                    "h.hif",
+                                                    QByteArray(1, '\0'),
+                                                    1,
+                                                    READ_IDLE,
+                                                    false,
+                                                    READ_HISTORY,
+                                                    false,
+                                                    true,
+                                                    {kHist},
+                                                    0,
+                                                    0,
+                                                    6,
+                                                    {"clear chart", "records layout", "status"}},
+                                           OpenCase{"syf",
+                                                    "s.syf",
+                                                    Fixture("sysparam_2.syf"),
+                                                    2,
+                                                    READ_REALTIME,
+                                                    false,
+                                                    READ_REALTIME,
+                                                    true,
+                                                    false,
+                                                    {kSys},
+                                                    0,
+                                                    2,
+                                                    10,
+                                                    {"clear chart", "system layout", "status"}},
+                                           OpenCase{"other",
+                                                    "notes.txt",
+                                                    RefFile(3),
+                                                    2,
+                                                    READ_HISTORY,
+                                                    false,
+                                                    READ_HISTORY,
+                                                    false,
+                                                    false,
+                                                    {kText, kGraph},
+                                                    -1,
+                                                    0,
+                                                    6,
+                                                    {"clear chart", "status"}},
+                                           OpenCase{"upper_case_ref",
+                                                    "A.REF",
+                                                    RefFile(3),
+                                                    1,
+                                                    READ_IDLE,
+                                                    true,
+                                                    READ_IDLE,
+                                                    true,
+                                                    false,
+                                                    {kText},
+                                                    -1,
+                                                    0,
+                                                    6,
+                                                    {"clear chart", "status"}},
+                                           OpenCase{"upper_case_hif",
+                                                    "B.HIF",
+                                                    Fixture("history_3.hif"),
+                                                    1,
+                                                    READ_IDLE,
+                                                    false,
+                                                    READ_IDLE,
+                                                    false,
+                                                    false,
+                                                    {kText},
+                                                    -1,
+                                                    0,
+                                                    6,
+                                                    {"clear chart", "status"}},
+                                           OpenCase{"upper_case_syf",
+                                                    "C.SYF",
+                                                    Fixture("sysparam_2.syf"),
+                                                    1,
+                                                    READ_IDLE,
+                                                    false,
+                                                    READ_IDLE,
+                                                    false,
+                                                    false,
+                                                    {kText},
+                                                    -1,
+                                                    0,
+                                                    6,
+                                                    {"clear chart", "status"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataFileCommandsTest, OpenFillsTheRowsOfEachKind) {
+    Open(Path("x.hif"));
+    WriteBytes(Path("h.hif"), Fixture("history_3.hif"));
+    Open(Path("h.hif"));
+    ASSERT_EQ(store.RowCount(), 3);
+    EXPECT_EQ(Row(1),
+              (std::vector<QByteArray>{"2", "1490", "0.82mW", "-0.86", "2023/01/02 03:04:06",
+                                       "\xB9\xE2\xCF\xCB"
+                                       "B  "}));
+    WriteBytes(Path("s.syf"), Fixture("sysparam_2.syf"));
+    Open(Path("s.syf"));
+    ASSERT_EQ(store.RowCount(), 2);
+    EXPECT_EQ(Row(0), (std::vector<QByteArray>{"1310", "0.12     ", "0.10", "0.21", "-0.32", "1.43",
+                                               "-2.54", "3.65", "-4.76", "5.87"}));
+}
+
+TEST_F(DataFileCommandsTest, OpenCancelledShowsThePreviousPath) {
+    Cancel();
+    files.OnOpenData();
+    EXPECT_EQ(m_fake.status, std::vector<QByteArray>{QByteArray()});
+    WriteBytes(Path("a.ref"), RefFile(2));
+    Open(Path("a.ref"));
+    const auto before = m_fake.events.size();
+    Cancel();
+    files.OnOpenData();
+    EXPECT_EQ(m_fake.status.back(), gbk::FromUnicode(Path("a.ref")));
+    EXPECT_EQ(store.RowCount(), 2); // nothing else changes
+    EXPECT_EQ(m_fake.events.size(), before + 1);
+}
+
+TEST_F(DataFileCommandsTest, OpenNeverCreatesAFile) {
+    AddRows(ThreeRows());
+    Open(Path("nothing.ref"));
+    EXPECT_FALSE(QFile::exists(Path("nothing.ref")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(Path("nothing.ref")));
+    EXPECT_EQ(boxes[0].caption, "Massage prompt");
+    // The list has been emptied, the graph cleared and the path kept; nothing else happened.
+    EXPECT_EQ(store.RowCount(), 0);
+    EXPECT_EQ(g_nRecordCount, 0);
+    EXPECT_EQ(files.FilePath(), Path("nothing.ref"));
+    EXPECT_EQ(m_fake.events, std::vector<std::string>{"clear chart"});
+    EXPECT_EQ(m_fake.tabs, std::vector<QByteArray>{kText});
+    EXPECT_FALSE(files.FileShown());
+}
+
+TEST_F(DataFileCommandsTest, OpenRefusesDirectoriesAndAbsurdSizes) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.ref"));
+    Open(Path("folder.ref"));
+    {
+        QFile big(Path("big.ref"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(CDataFileCommands::kMaxFileBytes + 1)); // sparse
+    }
+    Open(Path("big.ref"));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.contains(Path("folder.ref")));
+    EXPECT_TRUE(boxes[1].text.contains("too large"));
+    EXPECT_EQ(store.RowCount(), 0);
+    EXPECT_FALSE(files.FileShown());
+}
+
+TEST_F(DataFileCommandsTest, OpenReadsFilesLongerThanTheOldBuffer) {
+    const QByteArray content = RefFile(1500); // about 200 kB
+    ASSERT_GT(content.size(), 100000);
+    WriteBytes(Path("long.ref"), content);
+    Open(Path("long.ref"));
+    EXPECT_EQ(store.RowCount(), 1500);
+    EXPECT_EQ(store.CellText(1499, COL_NO), "1500");
+}
+
+TEST_F(DataFileCommandsTest, RecordLimitIsReported) {
+    files.SetMaxRecordsPerFile(4);
+    WriteBytes(Path("a.ref"), RefFile(6));
+    Open(Path("a.ref"));
+    EXPECT_EQ(store.RowCount(), 4);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("more than 4 records")) << boxes[0].text.toStdString();
+    EXPECT_EQ(m_fake.events.back(), "status"); // the message follows the status text
+}
+
+// ---- The graph page's buffer ----
+
+TEST_F(DataFileCommandsTest, RealTimeFileFillsThePointBuffer) {
+    struct Case {
+        int records;
+        QByteArray log;
+        int point;
+        int rowCount;
+    };
+    const Case cases[] = {
+        {0, "-1", GRAPH_NO_POINT, 300}, {3, "-12.7", -12, 300},
+        {250, "-16.88", -16, 300},      {300, "5", 5, 300},
+        {305, " 7.9", 7, 305},          {400, "-60.2", -60, 400},
+        {1200, "-3", -3, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        WriteBytes(Path("p.ref"), RefFile(c.records, c.log));
+        Open(Path("p.ref"));
+        const int stored = std::min(c.records, GRAPH_MAX_POINTS);
+        EXPECT_EQ(m_fake.graph.Point(0), c.point);
+        if (stored > 0) {
+            EXPECT_EQ(m_fake.graph.Point(stored - 1), c.point);
+        }
+        EXPECT_EQ(m_fake.graph.Point(stored), GRAPH_NO_POINT);
+        EXPECT_EQ(m_fake.graph.RowCount(), c.rowCount);
+        EXPECT_EQ(m_fake.plottedRowsAtPost, c.rowCount); // written before the plot is posted
+        EXPECT_EQ(m_fake.graph.FileRecordCount(), c.records);
+        EXPECT_EQ(store.RowCount(), c.records);
+    }
+}
+
+TEST_F(DataFileCommandsTest, ShorterFileAfterALongerOneLeavesNoOldPoints) {
+    WriteBytes(Path("long.ref"), RefFile(250, "-20"));
+    Open(Path("long.ref"));
+    WriteBytes(Path("short.ref"), RefFile(120, "-30"));
+    Open(Path("short.ref"));
+    EXPECT_EQ(m_fake.graph.Point(119), -30);
+    for (int slot = 120; slot < 250; ++slot)
+        ASSERT_EQ(m_fake.graph.Point(slot), GRAPH_NO_POINT) << slot;
+}
+
+TEST_F(DataFileCommandsTest, WithoutAGraphPageTheRowsStillLoad) {
+    m_fake.hasGraph = false;
+    WriteBytes(Path("a.ref"), RefFile(3));
+    Open(Path("a.ref"));
+    EXPECT_EQ(store.RowCount(), 3);
+    EXPECT_EQ(g_nReadMode, READ_REALTIME);
+}
+
+// ---- Round trips through the commands ----
+
+TEST_F(DataFileCommandsTest, SaveOpenSaveIsByteIdentical) {
+    for (const char* fixture : {"realtime_3.ref", "history_3.hif"}) {
+        SCOPED_TRACE(fixture);
+        const QString ext = QString::fromLatin1(fixture).right(4);
+        WriteBytes(Path("in" + ext), Fixture(fixture));
+        Open(Path("in" + ext));
+        Choose(Path("out" + ext));
+        files.OnSaveData();
+        EXPECT_EQ(FileBytes(Path("out" + ext)), Fixture(fixture));
+        Open(Path("out" + ext));
+        Choose(Path("again" + ext));
+        files.OnSaveData();
+        EXPECT_EQ(FileBytes(Path("again" + ext)), Fixture(fixture));
+    }
+}
+
+TEST_F(DataFileCommandsTest, SystemParametersAreSavedInTheLayoutOfTheMode) {
+    WriteBytes(Path("s.syf"), Fixture("sysparam_2.syf"));
+    g_nReadMode = READ_REALTIME;
+    Open(Path("s.syf"));
+    Choose(Path("s-saved"));
+    files.OnSaveData();
+    const auto back = datafiles::ReadMeasurementRecords(FileBytes(Path("s-saved.ref")),
+                                                        datafiles::MeasurementFileKind::RealTime);
+    ASSERT_EQ(back.records.size(), 2u);
+    EXPECT_EQ(back.records[0][0], "1310"); // column 0 of the row, whatever it holds
+    EXPECT_EQ(back.records[0][1], "0.12");
+}
+
+} // namespace
