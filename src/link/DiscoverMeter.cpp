@@ -74,6 +74,10 @@ ILinkPort& DefaultLinkPort() {
     return link;
 }
 
+std::unique_ptr<ILinkPort> MakeComPortLink(CComPort& port) {
+    return std::make_unique<CComPortLink>(port);
+}
+
 QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, UiLanguage language) {
     if (refused.empty() || !(IsChinese(language) || IsEnglish(language)))
         return {};

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,6 +42,8 @@ public:
 
 // ILinkPort over g_comPort.
 ILinkPort& DefaultLinkPort();
+// ILinkPort over another port object (tests and benchmarks that own their port).
+std::unique_ptr<ILinkPort> MakeComPortLink(CComPort& port);
 
 // A candidate that could not be probed because it is not ours to open.
 struct CandidateRefusal {

@@ -1,0 +1,241 @@
+// End-to-end speed of a history download: the simulated meter streams its records through a
+// pseudo-terminal, the serial port, the link controller's reply assembly and the parser into
+// the record store.
+//
+//   BM_LinkEndToEnd     10k records unpaced; bytes/s, and in the same run the time of a plain
+//                       reader of the same stream (read() into a buffer, discard) and the ratio.
+//   BM_LinkPaced9600    1000 records paced at 9600 baud (1042 us per byte), compared with the pure
+//                       line time. It takes about 80 s and runs only when the filter names it:
+//                       --benchmark_filter=Paced
+#include "MeterSim.h"
+#include "data/RecordStore.h"
+#include "data/ReplyParser.h"
+#include "link/CLinkController.h"
+#include "link/LinkGlobals.h"
+#include "link/MessageTexts.h"
+#include "link/Protocol.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_link";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+class BenchPage : public ILinkView, public IReplyParserHost {
+public:
+    BenchPage() : texts(LoadPageTexts(LANG_EN_GENERIC)), parser(store, *this, texts) {
+        for (int col = 0; col < 6; ++col)
+            store.InsertColumn(col, "column", 100);
+    }
+    void SetLinkImage(int) override {}
+    void ShowStatusText(const QByteArray&) override {}
+    void HandOverReply(const QByteArray& reply) override {
+        handedBytes += reply.size();
+        parser.HandOver(reply);
+    }
+    void ReplyReady() override { parser.OnReplyReady(); }
+    QObject* MessageBoxOwner() override { return nullptr; }
+    void ShowPageMessage(const QByteArray&) override {}
+    void EnsureLastRowVisible() override {}
+    void HandleClockResult(const QByteArray&) override {}
+
+    CPageTexts texts;
+    CRecordStore store;
+    CReplyParser parser;
+    qint64 handedBytes = 0;
+};
+
+qint64 StreamBytes(const metersim::MeterSimulator& sim) {
+    qint64 n = 0;
+    for (const QByteArray& r : sim.HistoryReplies())
+        n += r.size();
+    return n;
+}
+
+// The simulator, a port and the controller, connected without a discovery.
+class Rig {
+public:
+    explicit Rig(metersim::Options options) : m_sim((options.linkPath = LinkPath(), options)) {
+        EnsureApplication();
+        if (!m_sim.Start(&error))
+            return;
+        m_link = MakeComPortLink(m_port);
+        m_texts = LoadMainTexts(LANG_EN_GENERIC);
+        m_controller = std::make_unique<CLinkController>(m_page, m_texts, LANG_EN_GENERIC,
+                                                         nullptr, m_link.get());
+        m_controller->SetManualTimers(true);
+        if (!m_port.Open(m_controller.get(), m_sim.PortPath(), protocol::kBaud, protocol::kParity,
+                         protocol::kDataBits, protocol::kStopBits, protocol::kEventMask,
+                         protocol::kWriteBufferSize) ||
+            !m_port.StartMonitoring()) {
+            error = QStringLiteral("cannot open the simulator's port");
+            return;
+        }
+        g_bConnected.store(true);
+        ok = true;
+    }
+    ~Rig() {
+        m_controller.reset();
+        g_bConnected.store(false);
+    }
+
+    // One whole download as the Read history command starts it; false on a stall.
+    bool Download() {
+        m_controller->SetReadingHistory(true);
+        g_nReadMode = READ_HISTORY;
+        g_nRecordCount = 0;
+        g_strReceived.clear();
+        m_page.store.DeleteAllRows();
+        m_controller->OnSendCommand(protocol::HistoryCommand());
+        QDeadlineTimer stall(std::chrono::minutes(5));
+        while (m_controller->ReadingHistory()) {
+            if (stall.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        QCoreApplication::sendPostedEvents(); // the last replies' parsing
+        return true;
+    }
+    int Rows() const { return m_page.store.RowCount(); }
+    metersim::MeterSimulator& Sim() { return m_sim; }
+
+    bool ok = false;
+    QString error;
+
+private:
+    QString LinkPath() { return m_dir.filePath(QStringLiteral("meter")); }
+
+    QTemporaryDir m_dir;
+    metersim::MeterSimulator m_sim;
+    CComPort m_port;
+    std::unique_ptr<ILinkPort> m_link;
+    CMainTexts m_texts;
+    BenchPage m_page;
+    std::unique_ptr<CLinkController> m_controller;
+};
+
+// The same stream read by nothing but read(): the floor the pipeline is compared with.
+bool PlainRead(const QString& path, qint64 expected) {
+    const int fd = open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    tcflush(fd, TCIOFLUSH);
+    bool done = write(fd, "H\r", 2) == 2;
+    std::vector<char> buffer(64 * 1024);
+    qint64 got = 0;
+    while (done && got < expected) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) {
+            done = false;
+            break;
+        }
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0)
+            got += n;
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            done = false;
+    }
+    close(fd);
+    return done;
+}
+
+void BM_LinkEndToEnd(benchmark::State& state) {
+    metersim::Options options;
+    options.records = static_cast<int>(state.range(0));
+    Rig rig(options);
+    if (!rig.ok) {
+        state.SkipWithError(rig.error.toStdString().c_str());
+        return;
+    }
+    const qint64 bytes = StreamBytes(rig.Sim());
+    double pipelineSeconds = 0, plainSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!rig.Download() || rig.Rows() != options.records) {
+            state.SkipWithError("the download did not complete");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        pipelineSeconds += seconds;
+
+        state.PauseTiming();
+        const auto plainStart = Clock::now();
+        if (!PlainRead(rig.Sim().SlavePath(), bytes)) {
+            state.SkipWithError("the plain reader did not get the stream");
+            return;
+        }
+        plainSeconds += std::chrono::duration<double>(Clock::now() - plainStart).count();
+        state.ResumeTiming();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["stream_KB"] = static_cast<double>(bytes) / 1024.0;
+    state.counters["pipeline_KBps"] = static_cast<double>(bytes) * iterations / pipelineSeconds / 1024.0;
+    state.counters["plain_KBps"] = static_cast<double>(bytes) * iterations / plainSeconds / 1024.0;
+    state.counters["ratio_to_plain"] = pipelineSeconds / plainSeconds;
+}
+BENCHMARK(BM_LinkEndToEnd)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LinkPaced9600(benchmark::State& state) {
+    if (benchmark::GetBenchmarkFilter().find("Paced") == std::string::npos) {
+        state.SkipWithError("about 80 s: run it with --benchmark_filter=Paced");
+        return;
+    }
+    constexpr int kByteUs = 1042; // 10 bits at 9600 baud
+    // The simulator's thread inherits this thread's timer slack: make its byte pacing exact.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    metersim::Options options;
+    options.records = static_cast<int>(state.range(0));
+    options.byteDelayUs = kByteUs;
+    Rig rig(options);
+    if (!rig.ok) {
+        state.SkipWithError(rig.error.toStdString().c_str());
+        return;
+    }
+    const qint64 bytes = StreamBytes(rig.Sim());
+    const double lineSeconds = static_cast<double>(bytes) * kByteUs / 1e6;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!rig.Download() || rig.Rows() != options.records) {
+            state.SkipWithError("the download did not complete");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["line_s"] = lineSeconds;
+        state.counters["download_s"] = seconds;
+        state.counters["over_line_percent"] = (seconds - lineSeconds) / lineSeconds * 100.0;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_LinkPaced9600)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
