@@ -69,30 +69,41 @@ qint64 StreamBytes(const metersim::MeterSimulator& sim) {
     return n;
 }
 
-// The simulator, a port and the controller, connected without a discovery.
+metersim::Options WithLink(metersim::Options options, const QTemporaryDir& dir) {
+    options.linkPath = dir.filePath(QStringLiteral("meter"));
+    return options;
+}
+
+// The simulator, and a port with the controller connected to it without a discovery.
 class Rig {
 public:
-    explicit Rig(metersim::Options options) : m_sim((options.linkPath = LinkPath(), options)) {
+    explicit Rig(const metersim::Options& options) : m_sim(WithLink(options, m_dir)) {
         EnsureApplication();
-        if (!m_sim.Start(&error))
-            return;
-        m_link = MakeComPortLink(m_port);
         m_texts = LoadMainTexts(LANG_EN_GENERIC);
-        m_controller = std::make_unique<CLinkController>(m_page, m_texts, LANG_EN_GENERIC,
-                                                         nullptr, m_link.get());
-        m_controller->SetManualTimers(true);
-        if (!m_port.Open(m_controller.get(), m_sim.PortPath(), protocol::kBaud, protocol::kParity,
-                         protocol::kDataBits, protocol::kStopBits, protocol::kEventMask,
-                         protocol::kWriteBufferSize) ||
-            !m_port.StartMonitoring()) {
-            error = QStringLiteral("cannot open the simulator's port");
-            return;
-        }
-        g_bConnected.store(true);
-        ok = true;
+        ok = m_sim.Start(&error);
     }
-    ~Rig() {
+    ~Rig() { Release(); }
+
+    // Opens the simulator's port for the controller.
+    bool Connect() {
+        m_port = std::make_unique<CComPort>();
+        m_link = MakeComPortLink(*m_port);
+        m_controller = std::make_unique<CLinkController>(m_page, m_texts, LANG_EN_GENERIC, nullptr,
+                                                         m_link.get());
+        m_controller->SetManualTimers(true);
+        if (!m_port->Open(m_controller.get(), m_sim.PortPath(), protocol::kBaud, protocol::kParity,
+                          protocol::kDataBits, protocol::kStopBits, protocol::kEventMask,
+                          protocol::kWriteBufferSize) ||
+            !m_port->StartMonitoring())
+            return false;
+        g_bConnected.store(true);
+        return true;
+    }
+    // Closes the port and ends its thread, so that another reader may have the stream.
+    void Release() {
         m_controller.reset();
+        m_link.reset();
+        m_port.reset();
         g_bConnected.store(false);
     }
 
@@ -120,14 +131,12 @@ public:
     QString error;
 
 private:
-    QString LinkPath() { return m_dir.filePath(QStringLiteral("meter")); }
-
     QTemporaryDir m_dir;
     metersim::MeterSimulator m_sim;
-    CComPort m_port;
-    std::unique_ptr<ILinkPort> m_link;
     CMainTexts m_texts;
     BenchPage m_page;
+    std::unique_ptr<CComPort> m_port;
+    std::unique_ptr<ILinkPort> m_link;
     std::unique_ptr<CLinkController> m_controller;
 };
 
@@ -171,6 +180,10 @@ void BM_LinkEndToEnd(benchmark::State& state) {
     const qint64 bytes = StreamBytes(rig.Sim());
     double pipelineSeconds = 0, plainSeconds = 0;
     for (auto _ : state) {
+        if (!rig.Connect()) {
+            state.SkipWithError("cannot open the simulator's port");
+            return;
+        }
         const auto start = Clock::now();
         if (!rig.Download() || rig.Rows() != options.records) {
             state.SkipWithError("the download did not complete");
@@ -180,19 +193,20 @@ void BM_LinkEndToEnd(benchmark::State& state) {
         state.SetIterationTime(seconds);
         pipelineSeconds += seconds;
 
-        state.PauseTiming();
+        // The same stream from the same pseudo-terminal, read by nothing but read().
+        rig.Release();
         const auto plainStart = Clock::now();
-        if (!PlainRead(rig.Sim().SlavePath(), bytes)) {
+        if (!PlainRead(rig.Sim().PortPath(), bytes)) {
             state.SkipWithError("the plain reader did not get the stream");
             return;
         }
         plainSeconds += std::chrono::duration<double>(Clock::now() - plainStart).count();
-        state.ResumeTiming();
     }
     const double iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.counters["stream_KB"] = static_cast<double>(bytes) / 1024.0;
-    state.counters["pipeline_KBps"] = static_cast<double>(bytes) * iterations / pipelineSeconds / 1024.0;
+    state.counters["pipeline_KBps"] =
+        static_cast<double>(bytes) * iterations / pipelineSeconds / 1024.0;
     state.counters["plain_KBps"] = static_cast<double>(bytes) * iterations / plainSeconds / 1024.0;
     state.counters["ratio_to_plain"] = pipelineSeconds / plainSeconds;
 }
@@ -216,6 +230,10 @@ void BM_LinkPaced9600(benchmark::State& state) {
     }
     const qint64 bytes = StreamBytes(rig.Sim());
     const double lineSeconds = static_cast<double>(bytes) * kByteUs / 1e6;
+    if (!rig.Connect()) {
+        state.SkipWithError("cannot open the simulator's port");
+        return;
+    }
     for (auto _ : state) {
         const auto start = Clock::now();
         if (!rig.Download() || rig.Rows() != options.records) {
@@ -230,11 +248,7 @@ void BM_LinkPaced9600(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
-BENCHMARK(BM_LinkPaced9600)
-    ->Arg(1000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkPaced9600)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

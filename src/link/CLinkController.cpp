@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <QTimerEvent>
+#include <optional>
 
 CLinkController::CLinkController(ILinkView& view, const CMainTexts& texts, UiLanguage language,
                                  QObject* parent, ILinkPort* port)
@@ -14,6 +15,9 @@ CLinkController::CLinkController(ILinkView& view, const CMainTexts& texts, UiLan
       m_port(port ? *port : DefaultLinkPort()), m_assembler(g_strReceived),
       m_discovery(m_port, *this) {
     m_sources.configPath = GetConfigFilePath();
+    // The worker only emits; the result crosses the threads under the discovery's mutex.
+    connect(this, &CLinkController::DiscoveryWorkerDone, this, &CLinkController::FinishDiscovery,
+            Qt::QueuedConnection);
     g_bConnected.store(false);
     g_bLinkBusy = false;
 }
@@ -171,17 +175,18 @@ void CLinkController::Disconnect() {
 void CLinkController::StartDiscovery() {
     const QStringList candidates = PortCandidates(m_sources);
     m_bDiscovering = true;
-    m_discovery.Start(candidates, [this](const DiscoveryResult& result) {
-        // Worker thread: hand the result to the UI thread. The destructor joins the worker
-        // before this object goes, and a post still queued then is dropped with it.
-        QMetaObject::invokeMethod(
-            this, [this, result] { FinishDiscovery(result); }, Qt::QueuedConnection);
-    });
+    // Runs on the worker thread. The destructor joins the worker before this object goes, and
+    // a queued call still pending then is dropped with the object.
+    m_discovery.Start(candidates, [this] { Q_EMIT DiscoveryWorkerDone(QPrivateSignal()); });
 }
 
-void CLinkController::FinishDiscovery(const DiscoveryResult& result) {
+void CLinkController::FinishDiscovery() {
+    std::optional<DiscoveryResult> taken = m_discovery.TakeResult();
+    if (!taken)
+        return;
     m_discovery.Join();
     m_bDiscovering = false;
+    const DiscoveryResult& result = *taken;
     if (result.connected) {
         g_bConnected.store(true);
         m_view.SetLinkImage(LINK_IMAGE_CONNECTED);

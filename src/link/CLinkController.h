@@ -77,6 +77,8 @@ Q_SIGNALS:
     void DiscoveryFinished(bool connected);
     // The link went down by the watchdog or a port failure (after the box was closed).
     void LinkLost();
+    // Emitted by the discovery worker's thread when its result waits; queued to the UI thread.
+    void DiscoveryWorkerDone(QPrivateSignal);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -94,7 +96,7 @@ private:
     void LinkLostByWatchdog();
     void Disconnect();
     void StartDiscovery();
-    void FinishDiscovery(const DiscoveryResult& result);
+    void FinishDiscovery();
     void ShowBox(const QByteArray& gbkText);
     void Post(std::function<void()> call);
 

@@ -5,6 +5,7 @@
 #include "text/GbkCodec.h"
 
 #include <QMap>
+#include <utility>
 
 namespace {
 
@@ -112,14 +113,27 @@ bool CDiscoverMeter::Start(QStringList candidates, FinishedCallback finished) {
     {
         std::lock_guard lock(m_mutex);
         m_stop = false;
+        m_result.reset();
     }
     m_running.store(true);
     m_thread = std::thread([this, candidates = std::move(candidates),
                             finished = std::move(finished), wait = m_probeWait] {
-        Run(candidates, finished, wait);
+        std::optional<DiscoveryResult> result = Run(candidates, wait);
+        if (result) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_result = std::move(result);
+            }
+            finished();
+        }
         m_running.store(false);
     });
     return true;
+}
+
+std::optional<DiscoveryResult> CDiscoverMeter::TakeResult() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_result, std::nullopt);
 }
 
 void CDiscoverMeter::Stop() {
@@ -141,12 +155,12 @@ bool CDiscoverMeter::WaitOrStop(std::chrono::milliseconds wait) {
     return !m_wake.wait_for(lock, wait, [this] { return m_stop; });
 }
 
-void CDiscoverMeter::Run(const QStringList& candidates, const FinishedCallback& finished,
-                         std::chrono::milliseconds probeWait) {
+std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates,
+                                                   std::chrono::milliseconds probeWait) {
     DiscoveryResult result;
     for (const QString& name : candidates) {
         if (!WaitOrStop(std::chrono::milliseconds(0)))
-            return;
+            return std::nullopt;
         // An answer counts only for the candidate being probed: a late "?" from a candidate
         // that has been closed must not make the next one look like the meter.
         // The port reports a failure only for the candidate it has open, so this reset cannot
@@ -172,18 +186,17 @@ void CDiscoverMeter::Run(const QStringList& candidates, const FinishedCallback& 
             m_port.Write(protocol::ProbeCommand());
             if (!WaitOrStop(probeWait)) {
                 m_port.Close();
-                return;
+                return std::nullopt;
             }
             if (m_candidateFailed.load())
                 break;
             if (g_bConnected.load()) {
                 result.connected = true;
                 result.port = name;
-                finished(result);
-                return;
+                return result;
             }
         }
         m_port.Close();
     }
-    finished(result);
+    return result;
 }

@@ -5,10 +5,11 @@
 // Thread ownership:
 //  - CDiscoverMeter is created, started, stopped and destroyed on the UI thread.
 //  - The worker thread it starts owns the port while it runs: it opens, probes and closes the
-//    candidates through ILinkPort (which is thread-safe), reads g_bConnected (set on the UI
-//    thread by the receive handler) between its waits, and calls the finished callback as its
-//    very last act. It never touches a window; the callback must hand the result over to the UI
-//    thread (the link controller posts it).
+//    candidates through ILinkPort (which is thread-safe) and reads g_bConnected (set on the UI
+//    thread by the receive handler) between its waits. It never touches a window. At its end it
+//    leaves the result under the mutex and calls the finished callback, whose only job is to
+//    wake the UI thread (the link controller emits a queued signal); the UI thread then takes
+//    the result under the same mutex. Nothing else crosses the threads.
 //  - Stop (and the destructor) interrupts a wait at once, closes a candidate that is being probed
 //    and joins the worker; the callback is then not called.
 #include "app/UiLanguage.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,7 +69,7 @@ public:
     static constexpr int kProbeTries = 3;
     static constexpr std::chrono::milliseconds kDefaultProbeWait{500};
 
-    using FinishedCallback = std::function<void(const DiscoveryResult&)>;
+    using FinishedCallback = std::function<void()>;
 
     // owner receives the port's bytes (the link controller, which sets g_bConnected).
     CDiscoverMeter(ILinkPort& port, IComPortOwner& owner);
@@ -81,8 +83,11 @@ public:
     std::chrono::milliseconds ProbeWait() const { return m_probeWait; }
 
     // Starts the worker over the candidates, in order. False while a worker still runs.
-    // finished is called on the worker thread, unless the worker is stopped.
+    // finished is called on the worker thread once the result can be taken, unless the worker
+    // is stopped.
     bool Start(QStringList candidates, FinishedCallback finished);
+    // The result of the worker that has finished; empty before (UI thread).
+    std::optional<DiscoveryResult> TakeResult();
     // Ends a running worker quickly and joins it; the port is left closed unless a meter had
     // already been found.
     void Stop();
@@ -96,8 +101,9 @@ public:
     bool CandidateFailed() const { return m_candidateFailed.load(); }
 
 private:
-    void Run(const QStringList& candidates, const FinishedCallback& finished,
-             std::chrono::milliseconds probeWait);
+    // The probing; empty when stopped.
+    std::optional<DiscoveryResult> Run(const QStringList& candidates,
+                                       std::chrono::milliseconds probeWait);
     // Waits, or returns false at once when a stop is requested.
     bool WaitOrStop(std::chrono::milliseconds wait);
 
@@ -109,5 +115,6 @@ private:
     std::atomic<bool> m_candidateFailed{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stop = false; // guarded by m_mutex
+    bool m_stop = false;                     // guarded by m_mutex
+    std::optional<DiscoveryResult> m_result; // guarded by m_mutex
 };

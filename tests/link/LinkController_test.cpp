@@ -170,7 +170,7 @@ TEST_F(LinkControllerTest, WatchdogDeclaresTheLinkLostAtTheEighteenthTickWhileRe
         ASSERT_TRUE(g_bConnected.load());
     }
     EXPECT_TRUE(boxes.boxes.empty());
-    view.Take();
+    Events();
     Feed("record$");
     Tick();
 

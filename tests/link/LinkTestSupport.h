@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QThread>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -132,6 +133,41 @@ private:
     MessageBoxHandler m_previous;
 };
 
+// Runs calls pushed from any thread on the thread that created it, in order. The calls cross
+// the threads under a mutex; the wake-up is a queued signal without arguments.
+class CallPump : public QObject {
+    Q_OBJECT
+public:
+    CallPump() { connect(this, &CallPump::Pending, this, &CallPump::Drain, Qt::QueuedConnection); }
+    void Push(std::function<void()> call) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        Q_EMIT Pending();
+    }
+
+Q_SIGNALS:
+    void Pending();
+
+private:
+    void Drain() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_calls.empty())
+                    return;
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            call();
+        }
+    }
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
+
 // A port that records what the link does with it and answers the probe as scripted per name.
 // Thread-safe: the discovery worker calls it.
 class ScriptedPort : public ILinkPort {
@@ -236,23 +272,21 @@ public:
 
 private:
     // Like the real port: delivered on the owner's thread, and never once the port that
-    // produced it has been closed.
+    // produced it has been closed. Called under m_mutex.
     void Deliver(std::function<void(IComPortOwner*)> call) {
         IComPortOwner* owner = m_owner;
         const int generation = m_generation;
-        QMetaObject::invokeMethod(
-            owner->PortEventContext(),
-            [this, owner, generation, call] {
-                {
-                    std::lock_guard lock(m_mutex);
-                    if (m_owner != owner || m_generation != generation)
-                        return;
-                }
-                call(owner);
-            },
-            Qt::QueuedConnection);
+        m_pump.Push([this, owner, generation, call] {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_owner != owner || m_generation != generation)
+                    return;
+            }
+            call(owner);
+        });
     }
 
+    CallPump m_pump;
     mutable std::mutex m_mutex;
     int m_generation = 0; // one per open
     std::map<QString, Script> m_scripts;
