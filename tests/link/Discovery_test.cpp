@@ -135,6 +135,8 @@ TEST_F(DiscoveryTest, ALinkWhileTheDiscoveryRunsIsIgnored) {
     controller->OnTimer(IDT_LINK_DEBOUNCE); // more than a second later
     EXPECT_FALSE(g_bLinkBusy);
     controller->OnLink();
+    EXPECT_FALSE(g_bLinkBusy) << "ignored entirely: no new debounce second";
+    EXPECT_FALSE(controller->IsTimerRunning(IDT_LINK_DEBOUNCE));
     controller->OnLink();
     ASSERT_TRUE(WaitUntil([&] { return !outcomes.empty(); }));
     DrainPosted();
@@ -164,6 +166,19 @@ TEST_F(DiscoveryTest, AnAnswerFromAPortThatFailedMeanwhileDoesNotCount) {
     EXPECT_EQ(boxes.Texts(), Log{"connect-failed"});
     EXPECT_FALSE(g_bConnected.load());
     EXPECT_EQ(port.Log(), Cat({Probes("meter", 1), {"close meter"}}));
+}
+
+TEST_F(DiscoveryTest, AnAnswerThatCameAsTheSilentPortClosedDoesNotMakeTheNextOneTheMeter) {
+    ScriptedPort::Script late = ScriptedPort::Silent();
+    late.answerWhileClosing = true;
+    port.SetScript("late", late);
+    port.SetScript("next", ScriptedPort::Silent());
+    Candidates({"late", "next"});
+    ASSERT_TRUE(LinkAndWait());
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    EXPECT_EQ(port.Log(),
+              Cat({Probes("late", 3), {"close late"}, Probes("next", 3), {"close next"}}));
+    EXPECT_FALSE(g_bConnected.load());
 }
 
 TEST_F(DiscoveryTest, DestroyingTheControllerDuringADiscoveryEndsTheWorkerAtOnce) {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QThread>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -177,6 +178,9 @@ public:
         QString group;
         int answerOnProbe = 0; // 1-3: answers that probe with "?"; 0: silent
         int failOnProbe = 0;   // 1-3: reports a port failure after that probe
+        // A "?" arrives just before the port closes: Close (on the worker) lets the owner's
+        // thread handle it first, as a real port delivers what came before it was closed.
+        bool answerWhileClosing = false;
     };
     static Script Silent() { return {}; }
     static Script Answers(int probe) {
@@ -245,8 +249,21 @@ public:
             Deliver([](IComPortOwner* o) { o->OnPortFailure(); });
     }
     void Close() override {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         log.push_back("close " + m_open.toStdString());
+        if (m_owner && m_scripts[m_open].answerWhileClosing &&
+            QThread::currentThread() != m_pump.thread()) {
+            bool handled = false;
+            std::condition_variable done;
+            IComPortOwner* owner = m_owner;
+            m_pump.Push([&, owner] {
+                owner->OnSerialByte('?');
+                std::lock_guard l(m_mutex);
+                handled = true;
+                done.notify_all();
+            });
+            done.wait(lock, [&] { return handled; });
+        }
         m_owner = nullptr;
         m_open.clear();
     }
