@@ -4,9 +4,9 @@
 //
 //   BM_LinkEndToEnd     10k records unpaced; bytes/s, and in the same run the time of a plain
 //                       reader of the same stream (read() into a buffer, discard) and the ratio.
-//   BM_LinkPaced9600    1000 records paced at 9600 baud (1042 us per byte), compared with the pure
-//                       line time. It takes about 80 s and runs only when the filter names it:
-//                       --benchmark_filter=Paced
+//   BM_LinkPaced9600    1000 records paced at 9600 baud (1042 us per byte, on an absolute
+//                       schedule), compared with the pure line time. It takes about 80 s and runs
+//                       only when the filter names it: --benchmark_filter=Paced
 #include "MeterSim.h"
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
@@ -16,14 +16,17 @@
 #include "link/Protocol.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -107,22 +110,33 @@ public:
         g_bConnected.store(false);
     }
 
-    // One whole download as the Read history command starts it; false on a stall.
-    bool Download() {
+    // One whole download as the Read history command starts it; false on a stall. lastByte
+    // gets the moment the simulator had written the whole stream (10 ms resolution).
+    bool Download(Clock::time_point* lastByte = nullptr) {
         m_controller->SetReadingHistory(true);
         g_nReadMode = READ_HISTORY;
         g_nRecordCount = 0;
         g_strReceived.clear();
         m_page.store.DeleteAllRows();
+        const std::uint64_t streamEnd = m_sim.BytesWritten() + StreamBytes(m_sim);
+        QEventLoop loop;
+        QTimer check;
+        bool sent = false;
+        const Clock::time_point stall = Clock::now() + std::chrono::minutes(5);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!sent && m_sim.BytesWritten() >= streamEnd) {
+                sent = true;
+                if (lastByte)
+                    *lastByte = Clock::now();
+            }
+            if (!m_controller->ReadingHistory() || Clock::now() > stall)
+                loop.quit();
+        });
+        check.start(lastByte ? 10 : 1);
         m_controller->OnSendCommand(protocol::HistoryCommand());
-        QDeadlineTimer stall(std::chrono::minutes(5));
-        while (m_controller->ReadingHistory()) {
-            if (stall.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        loop.exec();
         QCoreApplication::sendPostedEvents(); // the last replies' parsing
-        return true;
+        return !m_controller->ReadingHistory();
     }
     int Rows() const { return m_page.store.RowCount(); }
     metersim::MeterSimulator& Sim() { return m_sim; }
@@ -212,43 +226,86 @@ void BM_LinkEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkEndToEnd)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The meter at the line rate: sends the stream one byte per period on an absolute schedule (no
+// drift from the time each send takes), beginning once the meter has received the command.
+class LinePacer {
+public:
+    LinePacer(metersim::MeterSimulator& sim, QByteArray stream, std::chrono::microseconds period)
+        : m_sim(sim), m_stream(std::move(stream)), m_period(period),
+          m_commandsBefore(sim.CommandsReceived()), m_thread([this] { Run(); }) {}
+    ~LinePacer() {
+        m_stop.store(true);
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        while (m_sim.CommandsReceived() == m_commandsBefore) {
+            if (m_stop.load())
+                return;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        m_start = Clock::now();
+        for (qsizetype i = 0; i < m_stream.size() && !m_stop.load(); ++i) {
+            std::this_thread::sleep_until(m_start + m_period * (i + 1));
+            m_sim.Send(m_stream.mid(i, 1));
+        }
+    }
+
+    metersim::MeterSimulator& m_sim;
+    const QByteArray m_stream;
+    const std::chrono::microseconds m_period;
+    const int m_commandsBefore;
+    Clock::time_point m_start{};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 void BM_LinkPaced9600(benchmark::State& state) {
     if (benchmark::GetBenchmarkFilter().find("Paced") == std::string::npos) {
         state.SkipWithError("about 80 s: run it with --benchmark_filter=Paced");
         return;
     }
-    constexpr int kByteUs = 1042; // 10 bits at 9600 baud
-    // The simulator's thread inherits this thread's timer slack: make its byte pacing exact.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    constexpr std::chrono::microseconds kByteTime{1042}; // 10 bits at 9600 baud
     metersim::Options options;
     options.records = static_cast<int>(state.range(0));
-    options.byteDelayUs = kByteUs;
+    options.silent = true; // the pacer answers "H\r" with the stream
     Rig rig(options);
-    if (!rig.ok) {
-        state.SkipWithError(rig.error.toStdString().c_str());
+    if (!rig.ok || !rig.Connect()) {
+        state.SkipWithError("cannot start the simulator or open its port");
         return;
     }
-    const qint64 bytes = StreamBytes(rig.Sim());
-    const double lineSeconds = static_cast<double>(bytes) * kByteUs / 1e6;
-    if (!rig.Connect()) {
-        state.SkipWithError("cannot open the simulator's port");
-        return;
-    }
+    QByteArray stream;
+    for (const QByteArray& reply : rig.Sim().HistoryReplies())
+        stream += reply;
+    const double lineSeconds =
+        static_cast<double>(stream.size()) * std::chrono::duration<double>(kByteTime).count();
     for (auto _ : state) {
+        LinePacer pacer(rig.Sim(), stream, kByteTime);
         const auto start = Clock::now();
-        if (!rig.Download() || rig.Rows() != options.records) {
+        Clock::time_point lastByte{};
+        if (!rig.Download(&lastByte) || rig.Rows() != options.records) {
             state.SkipWithError("the download did not complete");
             return;
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto end = Clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         state.counters["line_s"] = lineSeconds;
         state.counters["download_s"] = seconds;
         state.counters["over_line_percent"] = (seconds - lineSeconds) / lineSeconds * 100.0;
+        state.counters["after_last_byte_ms"] =
+            std::chrono::duration<double, std::milli>(end - lastByte).count();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(stream.size()) * state.iterations());
 }
-BENCHMARK(BM_LinkPaced9600)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LinkPaced9600)
+    ->Arg(1000)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
