@@ -264,7 +264,8 @@ private:
 
 void BM_LinkPaced9600(benchmark::State& state) {
     if (benchmark::GetBenchmarkFilter().find("Paced") == std::string::npos) {
-        state.SkipWithError("about 80 s: run it with --benchmark_filter=Paced");
+        state.SkipWithError("paced at the line rate (1000 records: about 90 s): select it with "
+                            "--benchmark_filter=Paced");
         return;
     }
     constexpr std::chrono::microseconds kByteTime{1042}; // 10 bits at 9600 baud

@@ -161,10 +161,9 @@ std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates
     for (const QString& name : candidates) {
         if (!WaitOrStop(std::chrono::milliseconds(0)))
             return std::nullopt;
-        // An answer counts only for the candidate being probed: a late "?" from a candidate
-        // that has been closed must not make the next one look like the meter.
-        // The port reports a failure only for the candidate it has open, so this reset cannot
-        // lose the failure of the next one.
+        // An answer or a failure counts only for the candidate being probed: what the previous
+        // candidate delivered before it was closed must not be taken for this one. (A closed
+        // port delivers nothing more, so nothing of this candidate can come before the reset.)
         g_bConnected.store(false);
         m_candidateFailed.store(false);
         if (!m_port.Open(&m_owner, name, protocol::kBaud, protocol::kParity, protocol::kDataBits,
