@@ -1,0 +1,118 @@
+#pragma once
+// The link controller: turns the received bytes into replies and acts on the link markers,
+// writes the commands, runs the history watchdog and the Link debounce, and runs the Link
+// command with its port discovery. The main window owns it and shows its effects (ILinkView).
+//
+// Thread ownership:
+//  - The controller lives on the UI thread; every public call is made there, and the port
+//    delivers bytes and its failure there (IComPortOwner, PortEventContext is the controller).
+//  - The discovery worker (CDiscoverMeter) runs on its own thread; its result is posted back to
+//    the controller and carried out on the UI thread. The destructor stops and joins it, then
+//    closes the port so that nothing reaches the controller afterwards.
+#include "app/UiLanguage.h"
+#include "link/DiscoverMeter.h"
+#include "link/LinkView.h"
+#include "link/PortCandidates.h"
+#include "link/ReplyAssembler.h"
+#include "serial/CComPort.h"
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+
+struct CMainTexts;
+
+class CLinkController : public QObject, public IComPortOwner {
+    Q_OBJECT
+public:
+    // texts must outlive the controller. port: null for g_comPort.
+    CLinkController(ILinkView& view, const CMainTexts& texts, UiLanguage language,
+                    QObject* parent = nullptr, ILinkPort* port = nullptr);
+    ~CLinkController() override;
+
+    // IComPortOwner.
+    // WM_SERIAL_BYTE: reply assembly on g_strReceived and the link markers.
+    void OnSerialByte(unsigned char byte) override;
+    // The port failed: stop the watchdog, end a download, tell the user, take the link down.
+    void OnPortFailure() override;
+    QObject* PortEventContext() override { return this; }
+
+    // WM_SEND_COMMAND: write the command (copied) and, during a history download, arm the
+    // watchdog. PostSendCommand queues the same call, as the main window's commands do.
+    void OnSendCommand(const QByteArray& command);
+    void PostSendCommand(const QByteArray& command);
+    // WM_STATUS_TEXT: the text (copied) reaches ILinkView::ShowStatusText after the caller
+    // has returned, in posting order.
+    void PostStatusText(const QByteArray& gbkText);
+    // WM_TIMER for IDT_WATCHDOG and IDT_LINK_DEBOUNCE (other ids are ignored).
+    void OnTimer(int id);
+    // The Link command: connect by discovery, or disconnect when connected.
+    void OnLink();
+
+    // A history download is in progress (the Read history command sets it before it sends).
+    bool ReadingHistory() const { return m_bReadingHistory; }
+    void SetReadingHistory(bool reading) { m_bReadingHistory = reading; }
+    int WaitReply() const { return m_bWaitReply; }
+    int WaitTicks() const { return m_nWaitTicks; }
+    bool IsDiscovering() const { return m_bDiscovering; }
+    bool IsTimerRunning(int id) const;
+
+    // Where the discovery looks: the --port options, config.ini (default: the program's) and
+    // whether the system's serial ports are added (tests probe only their own ports).
+    void SetPortSources(PortCandidateSources sources) { m_sources = std::move(sources); }
+    const PortCandidateSources& PortSources() const { return m_sources; }
+    void SetExplicitPorts(const QStringList& ports) { m_sources.commandLinePorts = ports; }
+    QStringList ExplicitPorts() const { return m_sources.commandLinePorts; }
+    // The wait after each probe (default 500 ms).
+    void SetProbeWait(std::chrono::milliseconds wait) { m_discovery.SetProbeWait(wait); }
+    // Tests: the timers are only marked running or stopped, no real tick ever comes; the test
+    // calls OnTimer itself.
+    void SetManualTimers(bool manual);
+
+Q_SIGNALS:
+    // A discovery ended (its effects are done); connected tells how.
+    void DiscoveryFinished(bool connected);
+    // The link went down by the watchdog or a port failure (after the box was closed).
+    void LinkLost();
+    // Emitted by the discovery worker's thread when its result waits; queued to the UI thread.
+    void DiscoveryWorkerDone(QPrivateSignal);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct Timer {
+        QBasicTimer basic;
+        bool running = false;
+    };
+
+    void StartTimer(Timer& timer, int periodMs);
+    void StopTimer(Timer& timer);
+    void HandOver(const QByteArray& reply);
+    void EndHistoryDownload();
+    void LinkLostByWatchdog();
+    void Disconnect();
+    void StartDiscovery();
+    void FinishDiscovery();
+    void ShowBox(const QByteArray& gbkText);
+    void Post(std::function<void()> call);
+
+    ILinkView& m_view;
+    const CMainTexts& m_texts;
+    UiLanguage m_language;
+    ILinkPort& m_port;
+    CReplyAssembler m_assembler;
+    CDiscoverMeter m_discovery;
+    PortCandidateSources m_sources;
+
+    bool m_bReadingHistory = false;
+    int m_bWaitReply = 0;
+    int m_nWaitTicks = 0;
+    bool m_bDiscovering = false;
+    bool m_manualTimers = false;
+    Timer m_watchdog;
+    Timer m_debounce;
+};

@@ -1,0 +1,201 @@
+#include "link/DiscoverMeter.h"
+
+#include "link/LinkGlobals.h"
+#include "link/Protocol.h"
+#include "text/GbkCodec.h"
+
+#include <QMap>
+#include <utility>
+
+namespace {
+
+class CComPortLink final : public ILinkPort {
+public:
+    explicit CComPortLink(CComPort& port) : m_port(port) {}
+    bool Open(IComPortOwner* owner, const QString& portName, int baud, char parity, int dataBits,
+              int stopBits, unsigned eventMask, int writeBufferSize) override {
+        return m_port.Open(owner, portName, baud, parity, dataBits, stopBits, eventMask,
+                           writeBufferSize);
+    }
+    PortOpenError LastOpenError() const override { return m_port.LastOpenError(); }
+    QString LastOpenDeviceGroup() const override { return m_port.LastOpenDeviceGroup(); }
+    bool StartMonitoring() override { return m_port.StartMonitoring(); }
+    void Write(const QByteArray& text) override { m_port.Write(text); }
+    void Close() override { m_port.Close(); }
+
+private:
+    CComPort& m_port;
+};
+
+QString JoinPorts(const QStringList& ports) {
+    return ports.join(QStringLiteral(", "));
+}
+
+QString PermissionLine(const QStringList& ports, const QString& group, bool chinese) {
+    const QString list = JoinPorts(ports);
+#ifdef Q_OS_WIN
+    Q_UNUSED(group);
+    return chinese ? QString::fromUtf8("没有权限打开 %1。请以有权使用该端口的用户身份运行本程序。")
+                         .arg(list)
+                   : QStringLiteral("No permission to open %1. Run the program as a user who may "
+                                    "use the port.")
+                         .arg(list);
+#else
+    if (group.isEmpty()) {
+        return chinese ? QString::fromUtf8("没有权限打开 %1。请将当前用户加入拥有该设备的用户组，"
+                                           "然后注销并重新登录。")
+                             .arg(list)
+                       : QStringLiteral("No permission to open %1. Add your user to the group "
+                                        "that owns the device, then log out and log in again.")
+                             .arg(list);
+    }
+    return chinese ? QString::fromUtf8("没有权限打开 %1。请将当前用户加入用户组 \"%2\"（例如：sudo "
+                                       "usermod -aG %2 $USER），然后注销并重新登录。")
+                         .arg(list, group)
+                   : QStringLiteral("No permission to open %1. Add your user to the group \"%2\" "
+                                    "(for example: sudo usermod -aG %2 $USER), then log out and "
+                                    "log in again.")
+                         .arg(list, group);
+#endif
+}
+
+QString BusyLine(const QStringList& ports, bool chinese) {
+    const QString list = JoinPorts(ports);
+    return chinese
+               ? QString::fromUtf8("%1 正被其他程序占用。请关闭该程序后再按“设备连接”。").arg(list)
+               : QStringLiteral("%1 is in use by another program. Close that program, then "
+                                "press Link again.")
+                     .arg(list);
+}
+
+} // namespace
+
+ILinkPort& DefaultLinkPort() {
+    static CComPortLink link(g_comPort);
+    return link;
+}
+
+std::unique_ptr<ILinkPort> MakeComPortLink(CComPort& port) {
+    return std::make_unique<CComPortLink>(port);
+}
+
+QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, UiLanguage language) {
+    if (refused.empty() || !(IsChinese(language) || IsEnglish(language)))
+        return {};
+    const bool chinese = IsChinese(language);
+    QMap<QString, QStringList> deniedByGroup; // ordered by group: a stable text
+    QStringList busy;
+    for (const CandidateRefusal& r : refused) {
+        if (r.error == PortOpenError::PermissionDenied)
+            deniedByGroup[r.group].append(r.port);
+        else if (r.error == PortOpenError::Busy)
+            busy.append(r.port);
+    }
+    QStringList lines;
+    for (auto it = deniedByGroup.cbegin(); it != deniedByGroup.cend(); ++it)
+        lines.append(PermissionLine(it.value(), it.key(), chinese));
+    if (!busy.isEmpty())
+        lines.append(BusyLine(busy, chinese));
+    return gbk::FromUnicode(lines.join(QLatin1Char('\n')));
+}
+
+CDiscoverMeter::CDiscoverMeter(ILinkPort& port, IComPortOwner& owner)
+    : m_port(port), m_owner(owner) {}
+
+CDiscoverMeter::~CDiscoverMeter() {
+    Stop();
+}
+
+bool CDiscoverMeter::Start(QStringList candidates, FinishedCallback finished) {
+    if (m_running.load())
+        return false;
+    Join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = false;
+        m_result.reset();
+    }
+    m_running.store(true);
+    m_thread = std::thread([this, candidates = std::move(candidates),
+                            finished = std::move(finished), wait = m_probeWait] {
+        std::optional<DiscoveryResult> result = Run(candidates, wait);
+        if (result) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_result = std::move(result);
+            }
+            finished();
+        }
+        m_running.store(false);
+    });
+    return true;
+}
+
+std::optional<DiscoveryResult> CDiscoverMeter::TakeResult() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_result, std::nullopt);
+}
+
+void CDiscoverMeter::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    Join();
+}
+
+void CDiscoverMeter::Join() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CDiscoverMeter::WaitOrStop(std::chrono::milliseconds wait) {
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_for(lock, wait, [this] { return m_stop; });
+}
+
+std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates,
+                                                   std::chrono::milliseconds probeWait) {
+    DiscoveryResult result;
+    for (const QString& name : candidates) {
+        if (!WaitOrStop(std::chrono::milliseconds(0)))
+            return std::nullopt;
+        // An answer or a failure counts only for the candidate being probed: what the previous
+        // candidate delivered before it was closed must not be taken for this one. (A closed
+        // port delivers nothing more, so nothing of this candidate can come before the reset.)
+        g_bConnected.store(false);
+        m_candidateFailed.store(false);
+        if (!m_port.Open(&m_owner, name, protocol::kBaud, protocol::kParity, protocol::kDataBits,
+                         protocol::kStopBits, protocol::kEventMask, protocol::kWriteBufferSize)) {
+            const PortOpenError error = m_port.LastOpenError();
+            if (error == PortOpenError::PermissionDenied || error == PortOpenError::Busy) {
+                result.refused.push_back({name, error,
+                                          error == PortOpenError::PermissionDenied
+                                              ? m_port.LastOpenDeviceGroup()
+                                              : QString()});
+            }
+            continue;
+        }
+        if (!m_port.StartMonitoring()) {
+            m_port.Close();
+            continue;
+        }
+        for (int attempt = 0; attempt < kProbeTries; ++attempt) {
+            m_port.Write(protocol::ProbeCommand());
+            if (!WaitOrStop(probeWait)) {
+                m_port.Close();
+                return std::nullopt;
+            }
+            if (m_candidateFailed.load())
+                break;
+            if (g_bConnected.load()) {
+                result.connected = true;
+                result.port = name;
+                return result;
+            }
+        }
+        m_port.Close();
+    }
+    return result;
+}
