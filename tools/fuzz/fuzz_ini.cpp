@@ -1,0 +1,53 @@
+// Fuzzes the config.ini value lookup and the language classification.
+// Input layout: byte 0 = section length, byte 1 = key length (each taken modulo 16), then the
+// section bytes, the key bytes, and the rest is the file text. The text is also looked up with
+// the real section and key.
+#include "app/IniText.h"
+#include "app/UiLanguage.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// A found value is always a piece of the text before its first zero byte.
+void CheckValue(QByteArrayView text, const QByteArray& value, QByteArrayView defaultValue) {
+    const qsizetype zero = text.indexOf('\0');
+    const QByteArrayView visible = zero >= 0 ? text.first(zero) : text;
+    if (value != defaultValue && !visible.contains(value))
+        std::abort();
+    const UiLanguage language = ClassifyLanguage(value);
+    if (language < LANG_CN_BRANDED || language > LANG_UNSET)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArrayView all(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    static constexpr QByteArrayView kDefault("\x01"
+                                             "default");
+
+    const QByteArray real = IniValueFromText(all, "config", "language", kDefault);
+    CheckValue(all, real, kDefault);
+    ClassifyLanguage(all);
+
+    if (all.size() < 2)
+        return 0;
+    qsizetype sectionLen = static_cast<unsigned char>(all[0]) % 16;
+    qsizetype keyLen = static_cast<unsigned char>(all[1]) % 16;
+    QByteArrayView rest = all.sliced(2);
+    sectionLen = qMin(sectionLen, rest.size());
+    const QByteArrayView section = rest.first(sectionLen);
+    rest = rest.sliced(sectionLen);
+    keyLen = qMin(keyLen, rest.size());
+    const QByteArrayView key = rest.first(keyLen);
+    const QByteArrayView text = rest.sliced(keyLen);
+
+    const QByteArray value = IniValueFromText(text, section, key, kDefault);
+    CheckValue(text, value, kDefault);
+    return 0;
+}
