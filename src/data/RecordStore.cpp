@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-CRecordStore::CRecordStore(QObject* parent) : QAbstractTableModel(parent) {}
+CRecordStore::CRecordStore(QObject* parent) : QAbstractTableModel(parent) {
+    m_publicationTimer.setSingleShot(true);
+    connect(&m_publicationTimer, &QTimer::timeout, this, &CRecordStore::PublishPendingRows);
+}
 
 QByteArray CRecordStore::ColumnTitle(int col) const {
     if (col < 0 || col >= ColumnCount())
@@ -109,25 +112,23 @@ void CRecordStore::DeleteAllRows() {
 }
 
 void CRecordStore::SchedulePublication() {
-    if (m_bPublicationQueued)
+    if (m_publicationTimer.isActive())
         return;
-    m_bPublicationQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_bPublicationQueued = false;
-            PublishPendingRows();
-        },
-        Qt::QueuedConnection);
+    qint64 delay = 0;
+    if (m_nPublicationIntervalMs > 0 && m_sinceLastPublication.isValid())
+        delay = std::max<qint64>(0, m_nPublicationIntervalMs - m_sinceLastPublication.elapsed());
+    m_publicationTimer.start(static_cast<int>(delay));
 }
 
 void CRecordStore::PublishPendingRows() {
+    m_publicationTimer.stop();
     const int total = RowCount();
     if (total <= m_nPublished)
         return;
     beginInsertRows(QModelIndex(), m_nPublished, total - 1);
     m_nPublished = total;
     endInsertRows();
+    m_sinceLastPublication.start();
 }
 
 int CRecordStore::rowCount(const QModelIndex& parent) const {

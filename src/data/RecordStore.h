@@ -10,12 +10,17 @@
 //    records therefore costs the view one insertion per event-loop turn instead of one per
 //    record, and the model side is always consistent: every row it has announced exists, and it
 //    announces each row exactly once.
+//    With a publication interval set, a stream of appends is published at most once per interval
+//    (the first batch after a pause still on the next turn), so that a fast stream costs the view
+//    a bounded number of repaints.
 //
 // Thread ownership: UI thread only (it is a Qt model).
 #include "data/TableSource.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <vector>
 
 class CRecordStore : public QAbstractTableModel, public ITableSource {
@@ -47,6 +52,8 @@ public:
     int PublishedRowCount() const { return m_nPublished; }
     // Announces the waiting rows to the model side now (nothing when none waits).
     void PublishPendingRows();
+    // The least time between two scheduled publications, in milliseconds (0: every turn).
+    void SetPublicationInterval(int ms) { m_nPublicationIntervalMs = ms < 0 ? 0 : ms; }
 
     // QAbstractTableModel: display and edit roles give the text as Unicode; editing through
     // setData stores the text converted to GBK. rowCount() counts the published rows.
@@ -72,5 +79,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<std::vector<QByteArray>> m_rows; // cells per row; a missing cell is empty
     int m_nPublished = 0;                        // rows 0..m_nPublished-1 are announced
-    bool m_bPublicationQueued = false;
+    int m_nPublicationIntervalMs = 0;
+    QTimer m_publicationTimer; // single shot: the scheduled publication
+    QElapsedTimer m_sinceLastPublication;
 };

@@ -5,6 +5,7 @@
 #include "text/GbkCodec.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 CPage1* g_pPage1 = nullptr;
 
@@ -20,6 +21,9 @@ CPage1::CPage1(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_list);
     m_list.SetStore(&m_store);
+    m_store.SetPublicationInterval(kStreamFrameMs);
+    m_scrollTimer.setSingleShot(true);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &CPage1::ScrollToLastRow);
 }
 
 CPage1::~CPage1() {
@@ -174,14 +178,16 @@ void CPage1::ShowPageMessage(const QByteArray& gbkText) {
 }
 
 void CPage1::EnsureLastRowVisible() {
-    if (m_bScrollQueued)
+    if (m_scrollTimer.isActive())
         return;
-    m_bScrollQueued = true;
-    QMetaObject::invokeMethod(this, &CPage1::ScrollToLastRow, Qt::QueuedConnection);
+    qint64 delay = 0;
+    if (m_sinceLastScroll.isValid())
+        delay = std::max<qint64>(0, kStreamFrameMs - m_sinceLastScroll.elapsed());
+    m_scrollTimer.start(static_cast<int>(delay));
 }
 
 void CPage1::ScrollToLastRow() {
-    m_bScrollQueued = false;
+    m_sinceLastScroll.start();
     ++m_nScrollCount;
     if (m_store.RowCount() > 0)
         m_list.EnsureRowVisible(m_store.RowCount() - 1);

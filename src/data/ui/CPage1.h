@@ -12,7 +12,9 @@
 #include "link/MessageTexts.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -68,11 +70,13 @@ public:
     // A modal box owned by the page: caption m_strMsgCaption, OK button.
     void ShowPageMessage(const QByteArray& gbkText) override;
     // Coalesced: however often it is asked before the next event-loop turn, the list scrolls
-    // once, to its last row at that time.
+    // once, to its last row at that time. While records stream in, the list scrolls (and rows
+    // are published to it) at most once per kStreamFrameMs, which bounds the repaints.
     void EnsureLastRowVisible() override;
+    static constexpr int kStreamFrameMs = 40;
     void HandleClockResult(const QByteArray& reply) override;
 
-    bool LastRowScrollPending() const { return m_bScrollQueued; }
+    bool LastRowScrollPending() const { return m_scrollTimer.isActive(); }
     int LastRowScrollCount() const { return m_nScrollCount; }
 
 public Q_SLOTS:
@@ -109,6 +113,7 @@ private:
     std::function<void()> m_fnOpenData;
     std::function<void()> m_fnExportData;
     std::function<void(const QByteArray&)> m_fnClockResult;
-    bool m_bScrollQueued = false;
+    QTimer m_scrollTimer; // single shot: the scheduled scroll to the last row
+    QElapsedTimer m_sinceLastScroll;
     int m_nScrollCount = 0;
 };

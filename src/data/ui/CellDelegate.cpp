@@ -59,10 +59,16 @@ void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     const QRect textRect = option.rect.adjusted(kTextInset, 0, 0, 0);
     if (textRect.width() > 0 && !text.isEmpty()) {
+        // One line at the vertical centre; drawn at a base line rather than laid out in a
+        // rectangle, which costs a text layout per cell and dominates a repaint.
+        const int width = fm.horizontalAdvance(text);
+        const QString shown = width <= textRect.width()
+                                  ? text
+                                  : fm.elidedText(text, Qt::ElideRight, textRect.width());
+        const int baseline = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
         painter->setFont(option.font);
         painter->setPen(textColour);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          fm.elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->drawText(QPoint(textRect.left(), baseline), shown);
     }
     painter->restore();
 }
