@@ -39,6 +39,11 @@ bool CPage1::OnInitDialog() {
     return true;
 }
 
+bool CPage1::Create(QWidget* parent) {
+    setParent(parent);
+    return OnInitDialog();
+}
+
 void CPage1::LoadPageTexts() {
     m_strLanguage = ReadUiLanguageText();
     m_texts = ::LoadPageTexts(ClassifyLanguage(m_strLanguage));

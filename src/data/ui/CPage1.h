@@ -32,6 +32,9 @@ public:
     // The page's initialisation: loads the page texts (and the main window's texts unless
     // SetMainTexts gave them) and inserts the Records columns. Returns true.
     bool OnInitDialog();
+    // Creates the page as a child of `parent` (the view does this some time after
+    // construction): reparents it, hidden, and runs OnInitDialog. Returns its result.
+    bool Create(QWidget* parent);
     // Reads the language setting, keeps its raw text in m_strLanguage, sets the five texts.
     void LoadPageTexts();
     // The main window's texts, for the column titles; copied.
@@ -39,9 +42,13 @@ public:
     const CMainTexts& MainTexts() const { return m_mainTexts; }
     const CPageTexts& PageTexts() const { return m_texts; }
 
-    // The records.
+    // The records: rows, columns, titles and cells are read and changed through the store.
     CRecordStore& Store() { return m_store; }
     const CRecordStore& Store() const { return m_store; }
+    // The row of the record list's current cell, -1 for none (Delete selected).
+    int GetCurRow() const { return m_list.GetCurRow(); }
+    // Makes a row of the record list entirely visible, scrolling if needed.
+    void EnsureRowVisible(int row) { m_list.EnsureRowVisible(row); }
 
     // Column layouts; each deletes all rows, deletes column 0 ten times, then inserts its
     // left-aligned columns.

@@ -94,6 +94,18 @@ TEST_F(Page1Test, RecordsItselfInTheGlobalPointer) {
     EXPECT_EQ(g_pPage1, nullptr);
 }
 
+// The view constructs the page first and creates it inside its tab area later.
+TEST_F(Page1Test, CreatedLaterAsAChild) {
+    WriteLanguage("1");
+    QWidget view;
+    CPage1 page;
+    EXPECT_EQ(page.Store().ColumnCount(), 0);
+    ASSERT_TRUE(page.Create(&view));
+    EXPECT_EQ(page.parentWidget(), &view);
+    EXPECT_EQ(page.Store().ColumnCount(), 6);
+    EXPECT_EQ(page.GetCurRow(), -1);
+}
+
 // Initialisation: the raw language text, the five texts and the Records layout by language.
 TEST_F(Page1Test, InitialisationByLanguage) {
     const struct {
