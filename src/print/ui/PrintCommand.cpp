@@ -1,0 +1,35 @@
+#include "print/ui/PrintCommand.h"
+
+#include "link/LinkGlobals.h"
+#include "print/ui/CPrintEngine.h"
+#include "print/ui/CPrintReport.h"
+#include "print/ui/PrintDialogSeam.h"
+
+#include <QPrinter>
+
+void RunPrintCommand(const ITableSource& list, const QByteArray& gbkReportTitle, QWidget* parent) {
+    if (g_bParaFileShown)
+        return;
+    CPrintEngine engine;
+    CPrintReport report(engine);
+    report.Print(list, gbkReportTitle, parent);
+}
+
+void RunPrintPreviewCommand(const ITableSource& list, const QByteArray& gbkReportTitle,
+                            QWidget* parent) {
+    if (g_bParaFileShown)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(PrintDocumentName());
+    PrepareReportPrinter(printer);
+    ShowPrintPreview(
+        printer,
+        [&list, &gbkReportTitle](QPrinter* target) {
+            if (!target)
+                return;
+            CPrintEngine engine;
+            CPrintReport report(engine);
+            report.PrintOn(*target, list, gbkReportTitle);
+        },
+        parent);
+}

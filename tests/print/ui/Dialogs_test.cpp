@@ -1,0 +1,98 @@
+// The real print dialog and print preview behind the seam, driven by the event loop.
+#include "PrintTestSupport.h"
+
+#include "print/ui/CPrintEngine.h"
+#include "print/ui/CPrintReport.h"
+#include "print/ui/PrintDialogSeam.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Calls `inspect` with the modal dialog of type T once it is shown, then closes it with
+// reject(). Polls the event loop the dialog runs; gives up (and fails) after a generous time.
+template <typename T> void WhenShown(const std::function<void(T*)>& inspect, bool* seen) {
+    auto* timer = new QTimer(qApp);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            *seen = true;
+            inspect(dialog);
+            dialog->reject();
+        } else if (clock->elapsed() < 60000) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+    });
+    timer->start(10);
+}
+
+TEST(PrintDialogs, RealPrintDialogOffersPrintingToAFile) {
+    QPrinter printer(QPrinter::HighResolution);
+    bool seen = false;
+    WhenShown<QPrintDialog>(
+        [](QPrintDialog* dialog) {
+            EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+            EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+            EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+            EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
+        },
+        &seen);
+    EXPECT_FALSE(ShowQtPrintDialog(printer, nullptr)); // rejected
+    EXPECT_TRUE(seen);
+}
+
+TEST(PrintDialogs, RealPreviewShowsTheReportPages) {
+    QPrinter printer(QPrinter::HighResolution);
+    PrepareReportPrinter(printer);
+    const FakeTable table(EnglishTitles(), {{"1", "1310", "1uW", "0.00", "2012/01/01", "x"}});
+    int paints = 0;
+    int pages = 0;
+    bool seen = false;
+    WhenShown<QPrintPreviewDialog>(
+        [&](QPrintPreviewDialog* dialog) {
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+                pages = preview->pageCount();
+        },
+        &seen);
+    ShowQtPrintPreview(
+        printer,
+        [&](QPrinter* target) {
+            ++paints;
+            CPrintEngine engine;
+            CPrintReport report(engine);
+            EXPECT_EQ(report.PrintOn(*target, table, "T"), 0);
+        },
+        nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(pages, 1);
+}
+
+TEST(PrintDialogs, WithoutHandlersNothingIsShown) {
+    auto dialog = SetPrintDialogHandler({});
+    auto preview = SetPrintPreviewHandler({});
+    QPrinter printer;
+    EXPECT_FALSE(ShowPrintDialog(printer, nullptr));
+    int paints = 0;
+    ShowPrintPreview(
+        printer, [&](QPrinter*) { ++paints; }, nullptr);
+    EXPECT_EQ(paints, 0);
+    SetPrintDialogHandler(std::move(dialog));
+    SetPrintPreviewHandler(std::move(preview));
+}
+
+} // namespace
