@@ -62,7 +62,8 @@ void BM_StreamThroughParser(benchmark::State& state) {
         auto page = ShownPage();
         state.ResumeTiming();
         for (int i = 0; i < records; ++i) {
-            page->HandOverReply(reply);
+            // Each reply is a buffer of its own, as the link controller assembles it.
+            page->HandOverReply(QByteArray(reply.constData(), reply.size()));
             page->PostMessage(WM_REPLY_READY);
             if (perTurn > 0 && (i + 1) % perTurn == 0)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <utility>
 
 CEditListCtrl::CEditListCtrl(QWidget* parent)
@@ -31,7 +32,8 @@ CEditListCtrl::CEditListCtrl(QWidget* parent)
     QHeaderView* rows = verticalHeader();
     rows->hide();
     rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    // One line of text with some air, and never lower than a small icon (16 pixels) and grid.
+    rows->setDefaultSectionSize(std::max(fontMetrics().height() + 6, 18));
     rows->setSectionResizeMode(QHeaderView::Fixed);
 
     QHeaderView* columns = horizontalHeader();
