@@ -29,7 +29,7 @@ step "ThreadSanitizer build (serial and link tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPM_SANITIZE=thread -DPM_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$JOBS"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan.supp" \
-    ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 300 -L '^(serial|link)$'
+    ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 300 --no-tests=error -L '^(serial|link)$'
 
 step "fuzzing (${FUZZ_SECONDS}s per target)"
 bash scripts/fuzz.sh "$FUZZ_SECONDS"

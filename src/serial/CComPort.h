@@ -3,12 +3,19 @@
 //
 // Thread ownership:
 //  - Open, StartMonitoring, Write and Close may be called from any thread (the UI thread, the
-//    discovery worker); a mutex serialises every use of the descriptor and of the write slot.
+//    discovery worker); a mutex guards the port's state (the descriptor's opening and closing,
+//    the write slot). While the monitor thread runs, it alone reads, writes and closes the
+//    descriptor.
 //  - The monitor thread (one per monitoring period) polls the port and two wake-up descriptors,
-//    reads the received bytes, and performs every write after discarding both queues.
+//    reads the received bytes, and performs every write after discarding both queues (the
+//    driver's, and the received bytes not yet delivered). It never waits for the owner's thread.
 //  - Received bytes and the port failure reach the owner on the owner's context thread (the UI
 //    thread), strictly in order and exactly once, never to an owner that has been detached:
-//    Close, a new Open and the destructor detach the owner before they return.
+//    Close, a new Open and the destructor detach the owner before they return. Called on another
+//    thread, they first let a byte being handled finish; from inside OnSerialByte they do not
+//    wait. Destroying the context object detaches the owner too.
+//  - Close returns at once; the monitor thread closes the port and ends by itself, and a later
+//    Open or the destructor joins it. Open on a monitored port ends the old thread first.
 //  - The destructor joins the monitor thread; it returns within a second even while bytes
 //    stream or a delivery is pending.
 #include <QByteArray>
@@ -61,7 +68,8 @@ public:
 
     // Places the text in the one-slot write buffer and wakes the monitor thread, which discards
     // both queues and writes it. Returns at once; a second text before the first was written
-    // replaces it.
+    // replaces it. Received bytes not yet delivered are dropped at once. Nothing happens while
+    // the port is closed or after it failed.
     void Write(const QByteArray& text);
 
     // Returns at once; the monitor thread closes the port and ends.

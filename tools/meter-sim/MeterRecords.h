@@ -1,0 +1,34 @@
+#pragma once
+// The meter's stored history records and the exact reply texts it sends for them (GBK).
+#include <QByteArray>
+#include <cstdint>
+#include <vector>
+
+namespace metersim {
+
+struct StoredRecord {
+    int wavelengthNm = 1310;
+    QByteArray linear; // with its unit, e.g. "12.34uW", "0.52uW", "31.62nW"
+    QByteArray log;    // dBm, e.g. "-19.09"
+    QByteArray time;   // "yy/mm/dd hh:mm:ss"; "00/00/00 00:00:00" in an empty slot
+};
+
+// count records, the same for the same seed on every machine; the positions listed in
+// emptySlots are empty slots.
+std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
+                                      const std::vector<int>& emptySlots = {});
+
+// One record's reply, e.g.
+// "波长:     1310nm\r\n线性功率: 12.34uW\r\n对数功率: -19.09dBm\r\n时间:     12/11/27
+// 05:29:50\r\n$". With noise, two zero bytes and a GBK lead byte come before the closing "$" (so
+// the lead byte takes a "$" as its trail byte and a second "$" ends the text).
+QByteArray RecordReply(const StoredRecord& record, bool noise = false);
+// The text after the last record: "历史记录调阅结束\r\n$".
+QByteArray HistoryEndReply(bool noise = false);
+// The answer to a clock command: "设置成功$" or "设置失败$".
+QByteArray ClockReply(bool accepted, bool noise = false);
+
+// True for "T yy/mm/dd hh:mm:ss" with valid ranges (the year field may have three digits).
+bool IsWellFormedClockCommand(const QByteArray& command);
+
+} // namespace metersim
