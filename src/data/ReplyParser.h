@@ -39,6 +39,9 @@ public:
 private:
     void ParseRealTime(const QByteArray& r);
     void ParseHistory(const QByteArray& r);
+    // Inserts the next record row (its No. in column 0) and returns the index it took.
+    int InsertRecordRow();
+    void ClosingStep();
 
     CRecordStore& m_store;
     IReplyParserHost& m_host;

@@ -1,0 +1,36 @@
+#include "app/ui/CPM3200_ProjectApp.h"
+
+#include "app/AppTexts.h"
+#include "app/UiLanguage.h"
+#include "app/ui/CPM3200_ProjectView.h"
+#include "link/ui/CMainFrame.h"
+#include "link/ui/FrameImages.h"
+#include "text/GbkCodec.h"
+
+#include <QApplication>
+
+CPM3200_ProjectApp::CPM3200_ProjectApp() = default;
+
+CPM3200_ProjectApp::~CPM3200_ProjectApp() = default;
+
+bool CPM3200_ProjectApp::InitInstance() {
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    // A new document: the main window and the view are created with it.
+    if (!m_doc.OnNewDocument())
+        return false;
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pView = new CPM3200_ProjectView(m_pMainFrame.get());
+    m_pMainFrame->setCentralWidget(m_pView);
+    // The caption a window without its own shows: "<document> - <application>".
+    m_pMainFrame->setWindowTitle(gbk::ToUnicode(
+        app_texts::ComposedCaption(m_doc.GetTitle(), app_texts::ApplicationTitle())));
+
+    m_pMainFrame->showMaximized();
+
+    // The caption by language; without a language the composed caption stays.
+    const UiLanguage language = ReadUiLanguage();
+    if (language != LANG_UNSET)
+        m_pMainFrame->setWindowTitle(gbk::ToUnicode(app_texts::MainWindowCaption(language)));
+    return true;
+}

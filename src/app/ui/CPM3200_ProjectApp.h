@@ -1,0 +1,30 @@
+#pragma once
+// The application: creates the document, the main window and the tabbed view, shows the main
+// window maximised and sets its caption by language. It runs on the QApplication that main()
+// created. UI thread only.
+#include "app/ui/CPM3200_ProjectDoc.h"
+
+#include <memory>
+
+class CMainFrame;
+class CPM3200_ProjectView;
+
+class CPM3200_ProjectApp {
+public:
+    CPM3200_ProjectApp();
+    ~CPM3200_ProjectApp();
+    CPM3200_ProjectApp(const CPM3200_ProjectApp&) = delete;
+    CPM3200_ProjectApp& operator=(const CPM3200_ProjectApp&) = delete;
+
+    // The start-up sequence; false when the document cannot be created.
+    bool InitInstance();
+
+    CPM3200_ProjectDoc& Document() { return m_doc; }
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CPM3200_ProjectView* View() const { return m_pView; }
+
+private:
+    CPM3200_ProjectDoc m_doc;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    CPM3200_ProjectView* m_pView = nullptr; // owned by the main window
+};

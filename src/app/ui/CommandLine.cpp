@@ -1,0 +1,73 @@
+#include "app/ui/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+QStringList& NamedPorts() {
+    static QStringList ports;
+    return ports;
+}
+
+CommandLineOptions Failure(const QString& message) {
+    CommandLineOptions o;
+    o.action = CommandLineOptions::Action::Error;
+    o.message = message;
+    return o;
+}
+} // namespace
+
+CommandLineOptions ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Serial device to try when searching for the "
+                                                 "meter (may be repeated)."),
+                                  QStringLiteral("PATH"));
+    parser.addOption(help);
+    parser.addOption(port);
+
+    const QString program = arguments.isEmpty() ? QStringLiteral("pm3200") : arguments.first();
+    const QString usage = QStringLiteral("Try '%1 --help'.").arg(QFileInfo(program).fileName());
+    if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
+        return Failure(parser.errorText() + QLatin1Char('\n') + usage);
+    if (!parser.positionalArguments().isEmpty())
+        return Failure(QStringLiteral("Unexpected argument '%1'.\n%2")
+                           .arg(parser.positionalArguments().first(), usage));
+
+    CommandLineOptions o;
+    if (parser.isSet(help)) {
+        o.action = CommandLineOptions::Action::Help;
+        return o;
+    }
+    for (const QString& path : parser.values(port)) {
+        if (path.trimmed().isEmpty())
+            return Failure(QStringLiteral("The option --port needs a device path.\n") + usage);
+        if (!o.ports.contains(path))
+            o.ports.append(path);
+    }
+    return o;
+}
+
+QString CommandLineHelpText(const QString& programName) {
+    return QStringLiteral("Usage: %1 [--port PATH]...\n"
+                          "Desktop management software for the handheld optical power meter.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --port PATH  also try this serial device when searching for the\n"
+                          "               meter (may be given several times)\n"
+                          "  -h, --help   show this help and exit\n"
+                          "\n"
+                          "The interface language is set in config.ini beside the program.\n")
+        .arg(programName);
+}
+
+void SetUserNamedPorts(const QStringList& ports) {
+    NamedPorts() = ports;
+}
+
+const QStringList& UserNamedPorts() {
+    return NamedPorts();
+}

@@ -1,0 +1,146 @@
+#include "link/ReplyAssembler.h"
+
+namespace {
+
+// The value of a two-byte character; one-byte characters keep their byte value (below 0x100).
+constexpr unsigned PairValue(unsigned char lead, unsigned char trail) {
+    return (static_cast<unsigned>(lead) << 8) | trail;
+}
+
+} // namespace
+
+CReplyAssembler::CCharMatcher::CCharMatcher(const QByteArray& marker) {
+    const auto* data = reinterpret_cast<const unsigned char*>(marker.constData());
+    for (qsizetype i = 0; i < marker.size() && m_count < kMaxChars; ++m_count) {
+        if (gbk::IsLeadByte(data[i]) && i + 1 < marker.size()) {
+            m_chars[static_cast<size_t>(m_count)] = PairValue(data[i], data[i + 1]);
+            i += 2;
+        } else {
+            m_chars[static_cast<size_t>(m_count)] = data[i];
+            m_hasSingles = true;
+            ++i;
+        }
+    }
+    // m_fail[k]: the length of the longest proper border of the first k + 1 characters.
+    for (int k = 1, border = 0; k < m_count; ++k) {
+        while (border > 0 &&
+               m_chars[static_cast<size_t>(k)] != m_chars[static_cast<size_t>(border)])
+            border = m_fail[static_cast<size_t>(border - 1)];
+        if (m_chars[static_cast<size_t>(k)] == m_chars[static_cast<size_t>(border)])
+            ++border;
+        m_fail[static_cast<size_t>(k)] = border;
+    }
+    Reset();
+}
+
+void CReplyAssembler::CCharMatcher::Reset() {
+    m_state = 0;
+    m_found = m_count == 0;
+}
+
+void CReplyAssembler::CCharMatcher::Advance(unsigned ch) {
+    if (m_found)
+        return;
+    while (m_state > 0 && m_chars[static_cast<size_t>(m_state)] != ch)
+        m_state = m_fail[static_cast<size_t>(m_state - 1)];
+    if (m_chars[static_cast<size_t>(m_state)] == ch && ++m_state == m_count)
+        m_found = true;
+}
+
+CReplyAssembler::CReplyAssembler(QByteArray& buffer)
+    : m_buffer(buffer), m_success(protocol::SuccessMarker()),
+      m_historyEnd(protocol::HistoryEndMarker()),
+      m_singlesRestart(!m_success.HasSingles() && !m_historyEnd.HasSingles()) {
+    Resync();
+}
+
+bool CReplyAssembler::ChangedElsewhere() const {
+    if (m_buffer.size() != m_scanned)
+        return true;
+    return m_scanned > 0 &&
+           (m_buffer.constData() != m_data || m_buffer.constData()[m_scanned - 1] != m_last);
+}
+
+void CReplyAssembler::StartOver() {
+    m_pendingTrail = false;
+    m_lead = 0;
+    m_hasProbe = false;
+    m_hasEnd = false;
+    m_success.Reset();
+    m_historyEnd.Reset();
+}
+
+void CReplyAssembler::Resync() {
+    StartOver();
+    const auto* data = reinterpret_cast<const unsigned char*>(m_buffer.constData());
+    for (qsizetype i = 0; i < m_buffer.size(); ++i)
+        Classify(data[i]);
+    Remember();
+}
+
+void CReplyAssembler::Remember() {
+    m_scanned = m_buffer.size();
+    m_data = m_buffer.constData();
+    m_last = m_scanned > 0 ? m_buffer.constData()[m_scanned - 1] : char(0);
+}
+
+void CReplyAssembler::Classify(unsigned char byte) {
+    if (m_pendingTrail) {
+        // A lead byte takes this byte as its trail, whatever it is.
+        m_pendingTrail = false;
+        StepPair(byte);
+        return;
+    }
+    if (gbk::IsLeadByte(byte)) {
+        m_pendingTrail = true;
+        m_lead = byte;
+        return;
+    }
+    m_hasProbe |= byte == static_cast<unsigned char>(protocol::kProbeMarker);
+    m_hasEnd |= byte == static_cast<unsigned char>(protocol::kReplyEnd);
+    m_success.Step(byte);
+    m_historyEnd.Step(byte);
+}
+
+ReplyEvents CReplyAssembler::FeedAnyByte(char c) {
+    ReplyEvents events;
+    if (ChangedElsewhere())
+        Resync();
+    m_buffer.append(c);
+    Classify(static_cast<unsigned char>(c));
+    Remember();
+    // Without a "?" or a "$", only a first byte can complete a reply.
+    if (m_hasProbe || m_hasEnd || m_scanned == 1)
+        Conclude(c, events);
+    return events;
+}
+
+void CReplyAssembler::Conclude(char c, ReplyEvents& events) {
+    if (m_hasProbe) {
+        events.probeAnswer = true;
+        m_buffer.resize(0);
+        StartOver();
+        Remember();
+        return;
+    }
+    // The one-byte replies count only as the whole buffer; they stay in it.
+    const bool single = m_buffer.size() == 1;
+    if (single && c == protocol::kDeletionDone) {
+        events.deletionDone = true;
+        events.reply = m_buffer;
+    }
+    if (single && c == protocol::kNoHistory) {
+        events.noHistory = true;
+        events.reply = m_buffer;
+    }
+    if (m_hasEnd) {
+        events.textReply = true;
+        events.success = m_success.Found();
+        events.historyEnd = m_historyEnd.Found();
+        // A copy of its own, so that the buffer keeps its storage for the next reply.
+        events.reply = QByteArray(m_buffer.constData(), m_buffer.size());
+        m_buffer.resize(0);
+        StartOver();
+    }
+    Remember();
+}

@@ -1,0 +1,491 @@
+#include "link/ui/CMainFrame.h"
+
+#include "app/ui/CDialogAbout.h"
+#include "app/ui/CPM3200_ProjectView.h"
+#include "link/CommandRefusals.h"
+#include "link/ui/FrameImages.h"
+#include "link/ui/HelpLauncher.h"
+#include "serial/CComPort.h"
+#include "text/GbkCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <algorithm>
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+bool FileExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+} // namespace
+
+CMainFrame::Services CMainFrame::DefaultServices() {
+    Services s;
+    s.closePort = [] { g_comPort.Close(); };
+    s.quit = [] { QCoreApplication::quit(); };
+    s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
+    s.programDir = [] { return QCoreApplication::applicationDirPath(); };
+    s.clockWriter = CDialogSetTime::PortWriter();
+    return s;
+}
+
+CMainFrame::CMainFrame(QWidget* parent, Services services)
+    : QMainWindow(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("mainFrame"));
+    g_pMainFrame = this;
+    g_bConnected = false;
+    g_bLinkBusy = false;
+    setWindowIcon(ApplicationIcon());
+
+    // The language is read once; the menus, the toolbar and the texts keep it.
+    m_strLanguage = ReadUiLanguageText();
+    m_language = ClassifyLanguage(m_strLanguage);
+
+    if (IsChinese(m_language))
+        BuildToolBar(ChineseToolbar());
+    else if (IsEnglish(m_language))
+        BuildToolBar(EnglishToolbar());
+
+    BuildStatusBar();
+
+    // The window starts with the Chinese menu bar; the texts' language may switch it.
+    m_menuChinese = BuildMenuBar(ChineseMenuBar());
+    m_menuEnglish = BuildMenuBar(EnglishMenuBar());
+    SwitchMenu();
+
+    ApplyLanguage();
+
+    OnStatusText(m_texts.m_strPleaseConnect);
+
+    // Key events tell the lock key states where the platform carries them.
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() {
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
+}
+
+void CMainFrame::ApplyLanguage() {
+    if (m_language == LANG_UNSET)
+        return; // the Chinese menu bar stays, every text stays empty
+    m_bChineseMenu = IsChinese(m_language) ? 1 : 0;
+    SwitchMenu();
+    m_texts = LoadMainTexts(m_language);
+}
+
+QAction* CMainFrame::NewCommandAction(int id, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    // The command prompt: the first part in the status bar, the second as tool tip.
+    const QString prompt = CommandPrompt(id);
+    if (!prompt.isEmpty()) {
+        action->setStatusTip(PromptStatusText(id));
+        action->setToolTip(PromptToolTip(id));
+    }
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    return action;
+}
+
+QList<QMenu*> CMainFrame::BuildMenuBar(std::span<const MenuLayout> layout) {
+    QList<QMenu*> menus;
+    for (const MenuLayout& m : layout) {
+        auto* menu = new QMenu(QString::fromUtf8(m.title), this);
+        for (const MenuItemLayout& item : m.items) {
+            if (item.id == ID_SEPARATOR) {
+                menu->addSeparator();
+                continue;
+            }
+            // The key name after "\t" is drawn in the menu's shortcut column; no key is bound.
+            menu->addAction(NewCommandAction(item.id, QString::fromUtf8(item.text)));
+        }
+        menus.append(menu);
+    }
+    return menus;
+}
+
+void CMainFrame::SwitchMenu() {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* menu : (m_bChineseMenu == 1 ? m_menuChinese : m_menuEnglish))
+        bar->addMenu(menu);
+}
+
+int CMainFrame::BuildToolBar(const std::array<ToolbarPosition, kToolbarPositions>& layout) {
+    m_imageList = BuildFrameImageList();
+
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_wndToolBar->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
+    m_wndToolBar->setFloatable(false);
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    for (const ToolbarPosition& p : layout) {
+        if (p.separator) {
+            m_toolbarActions.append(m_wndToolBar->addSeparator());
+            continue;
+        }
+        QAction* action = NewCommandAction(p.id, QString::fromUtf8(p.label));
+        if (p.image >= 0 && p.image < m_imageList.size())
+            action->setIcon(m_imageList.at(p.image));
+        m_wndToolBar->addAction(action);
+        m_toolbarActions.append(action);
+        if (p.id == ID_LINK_STATUS) {
+            m_linkStatusAction = action;
+            m_nLinkImage = p.image;
+        }
+        if (CommandPrompt(p.id).isEmpty()) {
+            // No prompt string: no tool tip either (Qt would show the label).
+            if (QWidget* button = m_wndToolBar->widgetForAction(action)) {
+                button->installEventFilter(this);
+                m_buttonsWithoutPrompt.insert(button);
+            }
+        }
+    }
+
+    // Every button takes the size of the first one, its width kept within 65-80 pixels.
+    QWidget* first = m_wndToolBar->widgetForAction(m_toolbarActions.value(0));
+    if (!first)
+        return -1;
+    const QSize hint = first->sizeHint();
+    const QSize size(std::clamp(hint.width(), kToolbarButtonMinWidth, kToolbarButtonMaxWidth),
+                     hint.height());
+    for (QAction* action : std::as_const(m_toolbarActions)) {
+        if (action->isSeparator())
+            continue;
+        if (QWidget* button = m_wndToolBar->widgetForAction(action))
+            button->setFixedSize(size);
+    }
+    return 1;
+}
+
+void CMainFrame::BuildStatusBar() {
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(QStringLiteral("statusBar"));
+    setStatusBar(m_wndStatusBar);
+
+    // Pane 0 is the status bar's own message area (command prompts); panes 1 to 4 follow.
+    auto newPane = [this](int id) {
+        auto* pane = new QLabel(IndicatorText(id), m_wndStatusBar);
+        pane->setObjectName(QStringLiteral("pane%1").arg(id));
+        pane->setTextFormat(Qt::PlainText);
+        pane->setAlignment(Qt::AlignCenter);
+        m_wndStatusBar->addPermanentWidget(pane);
+        return pane;
+    };
+    m_linkPane = newPane(ID_INDICATOR_LINK);
+    m_linkPane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_capsPane = newPane(ID_INDICATOR_CAPS);
+    m_numPane = newPane(ID_INDICATOR_NUM);
+    m_scrollPane = newPane(ID_INDICATOR_SCRL);
+    const QFontMetrics metrics = m_wndStatusBar->fontMetrics();
+    for (QLabel* pane : {m_capsPane, m_numPane, m_scrollPane})
+        pane->setFixedWidth(metrics.horizontalAdvance(pane->text()) + 8);
+    m_lockStates = QueryLockKeys();
+    UpdateLockIndicators(m_lockStates);
+}
+
+QLabel* CMainFrame::IndicatorPane(int pane) const {
+    switch (pane) {
+    case 1:
+        return m_linkPane;
+    case 2:
+        return m_capsPane;
+    case 3:
+        return m_numPane;
+    case 4:
+        return m_scrollPane;
+    default:
+        return nullptr;
+    }
+}
+
+void CMainFrame::UpdateLockIndicators(const LockKeyStates& states) {
+    m_lockStates = states;
+    auto show = [](QLabel* pane, int id, const std::optional<bool>& on) {
+        // Known on: the text; known off: blank; unknown: the text dimmed.
+        const bool known = on.has_value();
+        pane->setEnabled(known);
+        pane->setText(known && !*on ? QString() : IndicatorText(id));
+    };
+    show(m_capsPane, ID_INDICATOR_CAPS, states.caps);
+    show(m_numPane, ID_INDICATOR_NUM, states.num);
+    show(m_scrollPane, ID_INDICATOR_SCRL, states.scroll);
+}
+
+void CMainFrame::OnStatusText(const QByteArray& gbkText) {
+    m_strLinkPaneText = gbkText;
+    FitLinkPane();
+}
+
+void CMainFrame::FitLinkPane() {
+    const QString text = gbk::ToUnicode(m_strLinkPaneText);
+    m_linkPane->setFixedWidth(m_wndStatusBar->fontMetrics().horizontalAdvance(text));
+    m_linkPane->setText(text);
+}
+
+void CMainFrame::PostStatusText(const QByteArray& gbkText) {
+    QMetaObject::invokeMethod(
+        this, [this, gbkText] { OnStatusText(gbkText); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::SetLinkImage(int image) {
+    if (!m_linkStatusAction || image < 0 || image >= m_imageList.size())
+        return;
+    m_linkStatusAction->setIcon(m_imageList.at(image));
+    m_nLinkImage = image;
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (g_bFirstShow) {
+        // Position 1 of the empty strip is its first tab.
+        if (g_pView)
+            g_pView->TabBar()->insertTab(1, gbk::ToUnicode(m_texts.m_strTabTextData));
+        g_bFirstShow = false;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_bExitConfirmed && Box(gbk::ToUnicode(m_texts.m_strAskExit), true) != MsgAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    m_bExitConfirmed = false;
+    event->accept();
+    if (m_services.quit)
+        m_services.quit();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        if (m_buttonsWithoutPrompt.contains(watched)) {
+            QToolTip::hideText();
+            return true;
+        }
+        break;
+    case QEvent::FontChange:
+        if (watched == m_wndStatusBar)
+            FitLinkPane(); // the pane stays exactly as wide as its text
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const LockKeyStates news = LockKeysFromKeyEvent(*static_cast<QKeyEvent*>(event));
+        const LockKeyStates merged = MergeLockKeys(m_lockStates, news);
+        if (!(merged == m_lockStates))
+            UpdateLockIndicators(merged);
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    return nullptr; // no menu for hiding the toolbar or the status bar
+}
+
+MsgAnswer CMainFrame::Box(const QString& text, bool question) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = gbk::ToUnicode(m_texts.m_strCaption);
+    request.buttons = question ? MsgButtons::YesNo : MsgButtons::Ok;
+    request.icon = question ? MsgIcon::Question : MsgIcon::Information;
+    request.owner = this;
+    return ShowMessageBox(request);
+}
+
+bool CMainFrame::Refused(FrameCommand command) {
+    const bool reading = m_hooks.isReadingHistory && m_hooks.isReadingHistory();
+    const Refusal refusal = CheckRefusal(command, g_bConnected.load(), reading);
+    if (refusal == Refusal::None)
+        return false;
+    Box(gbk::ToUnicode(RefusalMessage(refusal, m_texts)), false);
+    return true;
+}
+
+void CMainFrame::PostToPage(PrivateMessage message) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (m_hooks.pageMessage)
+                m_hooks.pageMessage(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::OnCommand(int id) {
+    switch (CommandForId(id)) {
+    case FrameCommand::ReadHistory:
+        OnReadHistory();
+        break;
+    case FrameCommand::DeleteAll:
+        OnDeleteAll();
+        break;
+    case FrameCommand::DeleteSelected:
+        OnDeleteSelected();
+        break;
+    case FrameCommand::SetClock:
+        OnSetClock();
+        break;
+    case FrameCommand::Open:
+        OnOpen();
+        break;
+    case FrameCommand::Save:
+        OnSave();
+        break;
+    case FrameCommand::Export:
+        OnExport();
+        break;
+    case FrameCommand::Print:
+        OnPrint();
+        break;
+    case FrameCommand::Exit:
+        OnExit();
+        break;
+    case FrameCommand::Link:
+        OnLink();
+        break;
+    case FrameCommand::Help:
+        OnHelp();
+        break;
+    case FrameCommand::About:
+        OnAbout();
+        break;
+    case FrameCommand::LinkStatus: // the button only shows the link state
+    case FrameCommand::None:
+        break;
+    }
+}
+
+void CMainFrame::OnReadHistory() {
+    // Cleared first, also when the command is refused: printing becomes possible again.
+    g_bParaFileShown = false;
+    if (Refused(FrameCommand::ReadHistory))
+        return;
+    if (m_hooks.readHistory)
+        m_hooks.readHistory();
+}
+
+void CMainFrame::OnDeleteAll() {
+    if (Refused(FrameCommand::DeleteAll))
+        return;
+    if (m_hooks.deleteAll)
+        m_hooks.deleteAll();
+}
+
+void CMainFrame::OnDeleteSelected() {
+    if (Refused(FrameCommand::DeleteSelected))
+        return;
+    if (m_hooks.deleteSelected)
+        m_hooks.deleteSelected();
+}
+
+void CMainFrame::OnLink() {
+    if (Refused(FrameCommand::Link))
+        return;
+    if (m_hooks.link)
+        m_hooks.link();
+}
+
+void CMainFrame::OnSetClock() {
+    if (Refused(FrameCommand::SetClock))
+        return;
+    g_nReadMode = READ_CLOCK;
+    // The dialog writes the clock command itself on OK.
+    CDialogSetTime dialog(this, m_services.clockWriter);
+    if (m_services.runDialog)
+        m_services.runDialog(dialog);
+}
+
+void CMainFrame::OnOpen() {
+    if (Refused(FrameCommand::Open))
+        return;
+    PostToPage(WM_OPEN_DATA);
+}
+
+void CMainFrame::OnSave() {
+    PostToPage(WM_SAVE_DATA);
+}
+
+void CMainFrame::OnExport() {
+    PostToPage(WM_EXPORT_DATA);
+}
+
+void CMainFrame::OnPrint() {
+    if (g_bParaFileShown)
+        return; // a system parameter file is not printed; no message
+    if (m_hooks.print)
+        m_hooks.print();
+}
+
+void CMainFrame::OnExit() {
+    if (Box(gbk::ToUnicode(m_texts.m_strAskExit), true) != MsgAnswer::Yes)
+        return;
+    if (m_services.closePort)
+        m_services.closePort();
+    m_bExitConfirmed = true;
+    close();
+    m_bExitConfirmed = false;
+}
+
+void CMainFrame::OnAbout() {
+    CDialogAbout dialog(this);
+    if (m_services.runDialog)
+        m_services.runDialog(dialog);
+}
+
+void CMainFrame::OnHelp() {
+    const QString dir = m_services.programDir ? m_services.programDir() : QString();
+    HelpChoice choice = ChooseHelp(m_language, dir, FileExists);
+    if (choice.kind == HelpChoice::Kind::OpenFile) {
+        // A file the desktop cannot open (no viewer) falls back to the built-in help.
+        if (m_services.openUrl && m_services.openUrl(QUrl::fromLocalFile(choice.path)))
+            return;
+        choice = BuiltInOrMissing(m_language, choice.path, FileExists);
+    }
+    ShowHelp(choice);
+}
+
+void CMainFrame::ShowHelp(const HelpChoice& choice) {
+    switch (choice.kind) {
+    case HelpChoice::Kind::OpenDirectory:
+        // No language: the program's directory is opened; the result does not matter.
+        if (m_services.openUrl)
+            m_services.openUrl(QUrl::fromLocalFile(choice.path));
+        break;
+    case HelpChoice::Kind::ShowBuiltIn:
+        if (!m_helpWindow)
+            m_helpWindow = CreateHelpWindow(choice.path, this);
+        m_helpWindow->show();
+        m_helpWindow->raise();
+        m_helpWindow->activateWindow();
+        break;
+    case HelpChoice::Kind::Missing:
+        Box(HelpMissingText(m_language) + QDir::toNativeSeparators(choice.path), false);
+        break;
+    case HelpChoice::Kind::OpenFile:
+        break;
+    }
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The main window: menu bar, toolbar and status bar in the language of config.ini (read once,
+// when the window is built), and the commands of the menus and the toolbar. Commands carried
+// out by other objects (the link controller, the text data page, the report) go through
+// hooks; effects on the world outside the window (closing the port, ending the program,
+// opening files on the desktop, running modal dialogs) go through services that tests replace.
+// UI thread only.
+#include "app/UiLanguage.h"
+#include "common/MessageBoxSeam.h"
+#include "dialogs/ui/CDialogSetTime.h"
+#include "link/FrameLayout.h"
+#include "link/LinkGlobals.h"
+#include "link/MessageTexts.h"
+#include "link/ui/LockKeys.h"
+
+#include <QByteArray>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+#include <span>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QUrl;
+struct HelpChoice;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Effects outside the window. The defaults are the real ones.
+    struct Services {
+        std::function<void()> closePort;          // g_comPort.Close()
+        std::function<void()> quit;               // ends the event loop
+        std::function<bool(const QUrl&)> openUrl; // the desktop opens a file or folder
+        std::function<int(QDialog&)> runDialog;   // runs a dialog modally
+        std::function<QString()> programDir;      // the directory of the running program
+        CDialogSetTime::Writer clockWriter;       // where the clock dialog writes its command
+    };
+    static Services DefaultServices();
+
+    // Commands carried out elsewhere; each is called after this window's refusals passed.
+    struct Hooks {
+        std::function<void()> readHistory;      // the link controller's Read history
+        std::function<void()> deleteAll;        // ... Delete all
+        std::function<void()> deleteSelected;   // ... Delete selected
+        std::function<void()> link;             // ... Link (port discovery / disconnect)
+        std::function<bool()> isReadingHistory; // the controller's m_bReadingHistory
+        std::function<void()> print;            // the report (not while a parameter file shows)
+        // Receives WM_OPEN_DATA, WM_SAVE_DATA and WM_EXPORT_DATA for the text data page,
+        // posted: called from the event loop after the command has returned.
+        std::function<void(PrivateMessage)> pageMessage;
+    };
+
+    explicit CMainFrame(QWidget* parent = nullptr, Services services = DefaultServices());
+    ~CMainFrame() override;
+
+    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    Hooks& GetHooks() { return m_hooks; }
+    Services& GetServices() { return m_services; }
+
+    // The language setting as read at creation, and its classification.
+    const QByteArray& LanguageText() const { return m_strLanguage; }
+    UiLanguage Language() const { return m_language; }
+    // The message texts of the window (GBK), fixed at creation.
+    const CMainTexts& Texts() const { return m_texts; }
+
+    // Command dispatch: every menu and toolbar id of both languages leads here.
+    void OnCommand(int id);
+    void OnReadHistory();
+    void OnDeleteAll();
+    void OnDeleteSelected();
+    void OnSetClock();
+    void OnOpen();
+    void OnSave();
+    void OnExport();
+    void OnPrint();
+    void OnExit();
+    void OnLink();
+    void OnHelp();
+    void OnAbout();
+
+    // The link pane: shows the text (GBK) at exactly its width; an empty text gives width 0.
+    void OnStatusText(const QByteArray& gbkText);
+    // The same, queued: handled by the event loop after the caller returns, in order.
+    void PostStatusText(const QByteArray& gbkText);
+
+    // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
+    // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored.
+    void SetLinkImage(int image);
+    int LinkImage() const { return m_nLinkImage; }
+
+    // Puts the menu bar that m_bChineseMenu names on the window.
+    void SwitchMenu();
+    bool IsChineseMenu() const { return m_bChineseMenu == 1; }
+
+    // The parts of the frame, for the link controller and for tests.
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    QList<QAction*> ToolbarActions() const { return m_toolbarActions; }
+    QAction* LinkStatusAction() const { return m_linkStatusAction; }
+    const QList<QIcon>& ImageList() const { return m_imageList; }
+    const QList<QMenu*>& ChineseMenus() const { return m_menuChinese; }
+    const QList<QMenu*>& EnglishMenus() const { return m_menuEnglish; }
+    QLabel* LinkPane() const { return m_linkPane; }
+    // Panes 2 to 4: CAPS, NUM, scroll lock.
+    QLabel* IndicatorPane(int pane) const;
+    void UpdateLockIndicators(const LockKeyStates& states);
+    const LockKeyStates& LockStates() const { return m_lockStates; }
+    QWidget* HelpWindow() const { return m_helpWindow; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    QList<QMenu*> BuildMenuBar(std::span<const MenuLayout> layout);
+    int BuildToolBar(const std::array<ToolbarPosition, kToolbarPositions>& layout);
+    QAction* NewCommandAction(int id, const QString& text);
+    void BuildStatusBar();
+    void ApplyLanguage();
+    void FitLinkPane();
+
+    MsgAnswer Box(const QString& text, bool question);
+    bool Refused(FrameCommand command);
+    void PostToPage(PrivateMessage message);
+    void ShowHelp(const HelpChoice& choice);
+
+    Services m_services;
+    Hooks m_hooks;
+
+    QByteArray m_strLanguage;
+    UiLanguage m_language = LANG_UNSET;
+    CMainTexts m_texts;
+    int m_bChineseMenu = 1;
+
+    QList<QMenu*> m_menuEnglish;
+    QList<QMenu*> m_menuChinese;
+    QToolBar* m_wndToolBar = nullptr;
+    QList<QAction*> m_toolbarActions;
+    QAction* m_linkStatusAction = nullptr;
+    QSet<QObject*> m_buttonsWithoutPrompt;
+    QList<QIcon> m_imageList;
+    int m_nLinkImage = -1;
+
+    QStatusBar* m_wndStatusBar = nullptr;
+    QLabel* m_linkPane = nullptr;
+    QByteArray m_strLinkPaneText; // the text the link pane shows, GBK
+    QLabel* m_capsPane = nullptr;
+    QLabel* m_numPane = nullptr;
+    QLabel* m_scrollPane = nullptr;
+    LockKeyStates m_lockStates;
+
+    QPointer<QWidget> m_helpWindow;
+    bool m_bExitConfirmed = false;
+};
+
+// The one main window; recorded by its constructor.
+extern CMainFrame* g_pMainFrame;

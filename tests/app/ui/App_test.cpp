@@ -1,0 +1,62 @@
+#include "app/ui/CPM3200_ProjectApp.h"
+#include "app/ui/CPM3200_ProjectView.h"
+#include "link/LinkGlobals.h"
+#include "link/ui/CMainFrame.h"
+#include "link/ui/ScopedLanguage.h"
+
+#include <QApplication>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_bFirstShow = true; }
+};
+
+TEST_F(AppTest, StartUpShowsTheMainWindowMaximisedWithTheCaptionOfTheLanguage) {
+    struct Case {
+        const char* value;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"0", "卡文光功率计管理软件 V1.0"},
+        {"1", "Kavrin Optical Power Meter Management Software  V1.0"},
+        {"2", "光功率计管理软件V1.0"},
+        {"3", "Optical power meter Management software"},
+        {nullptr, "Kavrin - 卡文PON光功率计管理软件 V1.0"},
+        {"x", "Kavrin - 卡文PON光功率计管理软件 V1.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "no config.ini");
+        g_bFirstShow = true;
+        ScopedLanguage language(c.value);
+        CPM3200_ProjectApp app;
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.MainFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(g_pMainFrame, frame);
+        EXPECT_EQ(frame->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(app.Document().GetTitle(), QByteArray("Kavrin"));
+    }
+}
+
+TEST_F(AppTest, TheViewIsTheMainWindowsContentWithItsFirstTab) {
+    ScopedLanguage language("1");
+    CPM3200_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CPM3200_ProjectView* view = app.View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(g_pView, view);
+    EXPECT_EQ(app.MainFrame()->centralWidget(), view);
+    // The first show of the window gave the tab strip its one tab.
+    ASSERT_EQ(view->TabBar()->count(), 1);
+    EXPECT_EQ(view->TabBar()->tabText(0), QStringLiteral("Text data"));
+    // The pages come with the view's timer.
+    EXPECT_TRUE(view->PageTimer().isActive());
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "app/ui/CommandLine.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = CommandLineOptions::Action;
+
+TEST(CommandLine, AcceptedLines) {
+    struct Case {
+        QStringList args;
+        Action action;
+        QStringList ports;
+    };
+    const Case cases[] = {
+        {{}, Action::Run, {}},
+        {{"pm3200"}, Action::Run, {}},
+        {{"pm3200", "--port", "/dev/ttyUSB0"}, Action::Run, {"/dev/ttyUSB0"}},
+        {{"pm3200", "--port=/dev/pts/7"}, Action::Run, {"/dev/pts/7"}},
+        // Repeatable, in the order given, each device once.
+        {{"pm3200", "--port", "/dev/a", "--port", "/dev/b", "--port", "/dev/a"},
+         Action::Run,
+         {"/dev/a", "/dev/b"}},
+        {{"pm3200", "--help"}, Action::Help, {}},
+        {{"pm3200", "-h"}, Action::Help, {}},
+        {{"pm3200", "--port", "/dev/a", "--help"}, Action::Help, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineOptions o = ParseCommandLine(c.args);
+        EXPECT_EQ(o.action, c.action);
+        EXPECT_EQ(o.ports, c.ports);
+        EXPECT_TRUE(o.message.isEmpty());
+    }
+}
+
+TEST(CommandLine, RejectedLinesSayWhatIsWrong) {
+    struct Case {
+        QStringList args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"pm3200", "--bogus"}, "bogus"},
+        {{"pm3200", "/dev/ttyUSB0"}, "/dev/ttyUSB0"},
+        {{"pm3200", "--port"}, "--port"},
+        {{"pm3200", "--port", ""}, "--port"},
+        {{"pm3200", "--port", "/dev/a", "-x"}, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineOptions o = ParseCommandLine(c.args);
+        EXPECT_EQ(o.action, Action::Error);
+        EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.mentions))) << o.message.toStdString();
+        EXPECT_TRUE(o.message.contains("--help"));
+    }
+}
+
+TEST(CommandLine, NamedPortsAreKeptForDiscovery) {
+    const QStringList saved = UserNamedPorts();
+    SetUserNamedPorts({"/dev/ttyUSB3", "/dev/pts/4"});
+    EXPECT_EQ(UserNamedPorts(), (QStringList{"/dev/ttyUSB3", "/dev/pts/4"}));
+    SetUserNamedPorts(saved);
+}
+
+// The program itself: --help and a wrong argument end before any window opens.
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+RunResult RunProgram(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PM_BIN_DIR "/pm3200"), args);
+    RunResult r;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return r;
+}
+
+TEST(CommandLine, ProgramPrintsHelpAndExitsWithZero) {
+    const RunResult r = RunProgram({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("--port PATH")) << r.out.toStdString();
+}
+
+TEST(CommandLine, ProgramRejectsUnknownArgumentsWithExitCodeTwo) {
+    for (const QStringList& args :
+         {QStringList{"--bogus"}, QStringList{"stray"}, QStringList{"--port"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const RunResult r = RunProgram(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("--help")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+} // namespace

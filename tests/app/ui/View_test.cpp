@@ -1,0 +1,180 @@
+#include "app/ui/CPM3200_ProjectView.h"
+#include "link/LinkGlobals.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_bFirstShow = true; }
+
+    // Placeholder pages that count how often they are made.
+    PageFactories Factories() {
+        return {[this](QWidget* parent) {
+                    ++m_made1;
+                    auto* page = new QLabel(QStringLiteral("text page"), parent);
+                    page->setObjectName(QStringLiteral("page1"));
+                    return page;
+                },
+                [this](QWidget* parent) {
+                    ++m_made2;
+                    auto* page = new QLabel(QStringLiteral("graphic page"), parent);
+                    page->setObjectName(QStringLiteral("page2"));
+                    return page;
+                }};
+    }
+
+    // A left click at a point of a widget, as the window system delivers it.
+    static void Click(QWidget* w, QPoint at) {
+        const QPointF local(at);
+        const QPointF global(w->mapToGlobal(at));
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    int m_made1 = 0;
+    int m_made2 = 0;
+};
+
+TEST_F(ViewTest, PagesAreCreatedByTheSingleShotTimerOnly) {
+    CPM3200_ProjectView view(nullptr, Factories());
+    EXPECT_EQ(g_pView, &view);
+    // Before the timer has fired the view shows no page.
+    EXPECT_TRUE(view.PageTimer().isActive());
+    EXPECT_TRUE(view.PageTimer().isSingleShot());
+    EXPECT_EQ(view.PageTimer().interval(), 500);
+    EXPECT_EQ(view.Page1(), nullptr);
+    EXPECT_EQ(view.Page2(), nullptr);
+
+    view.OnTimer(IDT_WATCHDOG); // another id: nothing happens
+    EXPECT_FALSE(view.PagesCreated());
+    EXPECT_TRUE(g_bFirstShow);
+
+    view.OnTimer(IDT_PAGE_CREATION);
+    ASSERT_NE(view.Page1(), nullptr);
+    ASSERT_NE(view.Page2(), nullptr);
+    EXPECT_TRUE(view.isAncestorOf(view.Page1()));
+    EXPECT_TRUE(view.isAncestorOf(view.Page2()));
+    EXPECT_TRUE(view.Page1()->isVisibleTo(&view));
+    EXPECT_FALSE(view.Page2()->isVisibleTo(&view));
+    EXPECT_FALSE(g_bFirstShow);
+    EXPECT_FALSE(view.PageTimer().isActive());
+
+    // The timer runs once: a second event creates nothing more.
+    view.OnTimer(IDT_PAGE_CREATION);
+    EXPECT_EQ(m_made1, 1);
+    EXPECT_EQ(m_made2, 1);
+}
+
+TEST_F(ViewTest, APageThatCannotBeMadeIsMissingAndTheOtherStillComes) {
+    PageFactories f = Factories();
+    f.page1 = [](QWidget*) -> QWidget* { return nullptr; };
+    CPM3200_ProjectView view(nullptr, f);
+    view.OnTimer(IDT_PAGE_CREATION);
+    EXPECT_EQ(view.Page1(), nullptr);
+    ASSERT_NE(view.Page2(), nullptr);
+    EXPECT_FALSE(view.Page2()->isVisibleTo(&view));
+    view.ShowPage(1);
+    EXPECT_TRUE(view.Page2()->isVisibleTo(&view));
+    view.ShowPage(0); // no text page: the graphic page is hidden, nothing else
+    EXPECT_FALSE(view.Page2()->isVisibleTo(&view));
+}
+
+TEST_F(ViewTest, WithoutFactoriesTheViewStaysEmpty) {
+    CPM3200_ProjectView view(nullptr, PageFactories{});
+    view.OnTimer(IDT_PAGE_CREATION);
+    EXPECT_TRUE(view.PagesCreated());
+    EXPECT_EQ(view.Page1(), nullptr);
+    view.ShowPage(1); // must not crash
+}
+
+TEST_F(ViewTest, DefaultFactoriesReachNewViews) {
+    const PageFactories saved = CPM3200_ProjectView::DefaultPageFactories();
+    CPM3200_ProjectView::SetDefaultPageFactories(Factories());
+    {
+        CPM3200_ProjectView view;
+        view.OnTimer(IDT_PAGE_CREATION);
+        EXPECT_EQ(m_made1, 1);
+        EXPECT_EQ(m_made2, 1);
+    }
+    CPM3200_ProjectView::SetDefaultPageFactories(saved);
+    EXPECT_EQ(g_pView, nullptr); // the view took itself out when it went
+}
+
+TEST_F(ViewTest, UserTabSelectionSwitchesPagesProgramChangesDoNot) {
+    CPM3200_ProjectView view(nullptr, Factories());
+    view.resize(600, 400);
+    view.show();
+    view.OnTimer(IDT_PAGE_CREATION);
+    QTabBar* tabs = view.TabBar();
+    tabs->insertTab(0, QStringLiteral("Text data"));
+    tabs->insertTab(1, QStringLiteral("Graphic data"));
+    Settle();
+    QWidget* text = view.Page1();
+    QWidget* graphic = view.Page2();
+    ASSERT_TRUE(text->isVisible());
+
+    // The program selecting a tab switches nothing (its commands show the pages themselves).
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_FALSE(graphic->isVisible());
+    tabs->setCurrentIndex(0);
+
+    // The user clicking the second tab shows the graphic page; the first shows the text again.
+    Click(tabs, tabs->tabRect(1).center());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(graphic->isVisible());
+    EXPECT_FALSE(text->isVisible());
+    Click(tabs, tabs->tabRect(0).center());
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_FALSE(graphic->isVisible());
+
+    // Removing tabs from the program does not switch either.
+    tabs->setCurrentIndex(1);
+    view.ShowPage(1);
+    tabs->removeTab(1);
+    EXPECT_TRUE(graphic->isVisible());
+}
+
+TEST_F(ViewTest, PagesFillTheAreaBelowTheTabStripAndFollowTheViewsSize) {
+    CPM3200_ProjectView view(nullptr, Factories());
+    view.resize(800, 600);
+    view.show();
+    view.TabBar()->insertTab(0, QStringLiteral("Text data"));
+    view.OnTimer(IDT_PAGE_CREATION);
+    Settle();
+
+    auto expectFilled = [&](int width, int height) {
+        const QRect strip = view.TabBar()->geometry();
+        EXPECT_EQ(strip.top(), 0);
+        EXPECT_GT(strip.height(), 0);
+        const QRect page(view.Page1()->mapTo(&view, QPoint(0, 0)), view.Page1()->size());
+        EXPECT_EQ(page, QRect(0, strip.bottom() + 1, width, height - strip.height()));
+    };
+    expectFilled(800, 600);
+
+    view.resize(500, 350);
+    Settle();
+    expectFilled(500, 350);
+
+    // The graphic page takes the same place when it is shown.
+    view.ShowPage(1);
+    Settle();
+    EXPECT_EQ(view.Page2()->size(), QSize(500, 350 - view.TabBar()->height()));
+}
+
+} // namespace

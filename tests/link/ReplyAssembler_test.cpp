@@ -1,0 +1,411 @@
+#include "link/Protocol.h"
+#include "link/ReplyAssembler.h"
+#include "text/GbkCodec.h"
+#include "text/GbkText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+QByteArray G(const char* utf8) {
+    return gbk::FromUtf8(utf8);
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+// Readable bytes for failure messages: printable ASCII as is, everything else as \xNN.
+std::string Show(const QByteArray& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && u != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string Kinds(const ReplyEvents& e) {
+    std::string k;
+    const auto add = [&k](bool on, const char* name) {
+        if (on)
+            k += k.empty() ? name : std::string("+") + name;
+    };
+    add(e.probeAnswer, "probe");
+    add(e.deletionDone, "E");
+    add(e.noHistory, "H");
+    add(e.textReply, "text");
+    add(e.success, "success");
+    add(e.historyEnd, "end");
+    return k;
+}
+
+// One Feed that reported something: the index of the byte, what it reported and the reply.
+struct Seen {
+    int at;
+    std::string kinds;
+    QByteArray reply;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << "{" << s.at << ", " << s.kinds << ", '" << Show(s.reply) << "'}";
+}
+
+Seen Record(int at, const ReplyEvents& e) {
+    return Seen{at, Kinds(e), e.reply};
+}
+
+std::vector<Seen> FeedAll(CReplyAssembler& a, const QByteArray& bytes, int firstIndex = 0) {
+    std::vector<Seen> seen;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const ReplyEvents e = a.Feed(static_cast<unsigned char>(bytes[i]));
+        if (!Kinds(e).empty() || !e.reply.isEmpty())
+            seen.push_back(Record(firstIndex + i, e));
+    }
+    return seen;
+}
+
+// The literal whole-buffer rules, searching the entire buffer again after every byte.
+ReplyEvents ReferenceFeed(QByteArray& buffer, unsigned char byte) {
+    ReplyEvents e;
+    buffer.append(byte == 0 ? ' ' : static_cast<char>(byte));
+    if (gbk::Find(buffer, "?") >= 0) {
+        e.probeAnswer = true;
+        buffer.clear();
+        return e;
+    }
+    if (buffer == "E") {
+        e.deletionDone = true;
+        e.reply = buffer;
+    }
+    if (buffer == "H") {
+        e.noHistory = true;
+        e.reply = buffer;
+    }
+    if (gbk::Find(buffer, "$") >= 0) {
+        e.textReply = true;
+        e.reply = buffer;
+        e.success = gbk::Contains(buffer, protocol::SuccessMarker());
+        e.historyEnd = gbk::Contains(buffer, protocol::HistoryEndMarker());
+        buffer.clear();
+    }
+    return e;
+}
+
+const QByteArray kRecord = G("波长:     1310nm\r\n线性功率: 12.34uW\r\n对数功率: -19.09dBm\r\n"
+                             "时间:     12/11/27 05:29:50\r\n$");
+
+struct StreamCase {
+    const char* name;
+    QByteArray input;
+    std::vector<Seen> want;
+    QByteArray rest; // the buffer afterwards
+};
+
+TEST(ReplyAssembler, RecognisesEveryReplyKind) {
+    const QByteArray success = G("设置成功$");
+    const QByteArray end = G("历史记录调阅结束") + "$";
+    const QByteArray both = G("成功，历史记录调阅结束") + "$";
+    const StreamCase cases[] = {
+        {"dollar alone", "$", {{0, "text", "$"}}, ""},
+        {"text reply", "abc$", {{3, "text", "abc$"}}, ""},
+        {"bytes wait for the end", "abc", {}, "abc"},
+        {"two replies", "a$b$", {{1, "text", "a$"}, {3, "text", "b$"}}, ""},
+        {"record", kRecord, {{int(kRecord.size()) - 1, "text", kRecord}}, ""},
+        {"probe", "?", {{0, "probe", ""}}, ""},
+        {"probe drops what came before", "ab?cd$", {{2, "probe", ""}, {5, "text", "cd$"}}, ""},
+        {"probe leaves the rest", "x?yz", {{1, "probe", ""}}, "yz"},
+        {"deletion done is kept", "E", {{0, "E", "E"}}, "E"},
+        {"E CR LF $", "E\r\n$", {{0, "E", "E"}, {3, "text", "E\r\n$"}}, ""},
+        {"no history then H$", "H$", {{0, "H", "H"}, {1, "text", "H$"}}, ""},
+        {"E only as the first byte", "xE", {}, "xE"},
+        {"H only as the first byte", "aH$", {{2, "text", "aH$"}}, ""},
+        {"second E is no reply", "EE", {{0, "E", "E"}}, "EE"},
+        {"E after a text reply", "x$E", {{1, "text", "x$"}, {2, "E", "E"}}, "E"},
+        {"E then probe", "E?", {{0, "E", "E"}, {1, "probe", ""}}, ""},
+        {"zero byte is a space", Bytes({'a', 0, 'b', '$'}), {{3, "text", "a b$"}}, ""},
+        {"zero byte first is no E", Bytes({0, 'E'}), {}, " E"},
+        {"lead byte takes the dollar",
+         Bytes({0x81, '$', 'x', '$'}),
+         {{3, "text", Bytes({0x81, '$', 'x', '$'})}},
+         ""},
+        {"lead byte takes the question mark", Bytes({0x81, '?'}), {}, Bytes({0x81, '?'})},
+        {"probe after a whole character", Bytes({0x81, '?', '?'}), {{2, "probe", ""}}, ""},
+        {"lead byte 0xFE", Bytes({0xFE, '$', '$'}), {{2, "text", Bytes({0xFE, '$', '$'})}}, ""},
+        {"0x80 is one byte", Bytes({0x80, '$'}), {{1, "text", Bytes({0x80, '$'})}}, ""},
+        {"0xFF is one byte", Bytes({0xFF, '$'}), {{1, "text", Bytes({0xFF, '$'})}}, ""},
+        {"lead byte then zero byte",
+         Bytes({0xB0, 0, '$'}),
+         {{2, "text", Bytes({0xB0, ' ', '$'})}},
+         ""},
+        {"character state ends with the reply",
+         Bytes({'a', '$', 0x81, '$', '$'}),
+         {{1, "text", "a$"}, {4, "text", Bytes({0x81, '$', '$'})}},
+         ""},
+        {"success", success, {{int(success.size()) - 1, "text+success", success}}, ""},
+        {"end of history", end, {{int(end.size()) - 1, "text+end", end}}, ""},
+        {"both markers", both, {{int(both.size()) - 1, "text+success+end", both}}, ""},
+        {"marker flags stay with their reply",
+         success + "x$",
+         {{int(success.size()) - 1, "text+success", success},
+          {int(success.size()) + 1, "text", "x$"}},
+         ""},
+        // B0 B3 | C9 B9 | A6 'x' | '$': the bytes of the success marker straddle characters.
+        {"success straddling characters",
+         Bytes({0xB0, 0xB3, 0xC9, 0xB9, 0xA6, 'x', '$'}),
+         {{6, "text", Bytes({0xB0, 0xB3, 0xC9, 0xB9, 0xA6, 'x', '$'})}},
+         ""},
+        {"marker after an overlap",
+         G("成成功") + "$",
+         {{int(G("成成功").size()), "text+success", G("成成功") + "$"}},
+         ""},
+        {"marker interrupted",
+         G("成x功") + "$",
+         {{int(G("成x功").size()), "text", G("成x功") + "$"}},
+         ""},
+        {"end marker split by a zero byte",
+         G("历史记录") + Bytes({0}) + G("调阅结束") + "$",
+         {{int(G("历史记录调阅结束").size()) + 1, "text",
+           G("历史记录") + " " + G("调阅结束") + "$"}},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray buffer;
+        CReplyAssembler a(buffer);
+        EXPECT_EQ(FeedAll(a, c.input), c.want);
+        EXPECT_EQ(buffer, c.rest) << Show(buffer);
+    }
+}
+
+TEST(ReplyAssembler, HistoryStreamGivesEveryRecordOnceInOrder) {
+    QByteArray stream;
+    std::vector<QByteArray> records;
+    for (int i = 0; i < 5; ++i) {
+        QByteArray r = kRecord;
+        r.replace("1310", QByteArray::number(1310 + i));
+        records.push_back(r);
+        stream += r;
+    }
+    const QByteArray end = G("历史记录调阅结束") + "\r\n$";
+    stream += end;
+
+    QByteArray buffer;
+    CReplyAssembler a(buffer);
+    std::vector<QByteArray> replies;
+    int ends = 0;
+    for (char c : stream) {
+        const ReplyEvents e = a.Feed(static_cast<unsigned char>(c));
+        if (e.textReply)
+            replies.push_back(e.reply);
+        ends += e.historyEnd ? 1 : 0;
+    }
+    records.push_back(end);
+    EXPECT_EQ(replies, records);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+// Between bytes someone else (a command) may empty or replace the buffer; the assembler then
+// judges the buffer as it finds it.
+TEST(ReplyAssembler, FollowsChangesMadeElsewhere) {
+    struct Case {
+        const char* name;
+        QByteArray before;   // fed first
+        QByteArray replaced; // what the buffer is set to afterwards
+        QByteArray after;    // fed next
+        std::vector<Seen> want;
+        QByteArray rest;
+    };
+    const QByteArray successTail = Bytes({0xB9, 0xA6, '$'});
+    const Case cases[] = {
+        {"emptied, then E", "ab", "", "E", {{0, "E", "E"}}, "E"},
+        {"emptied, then H", "x", "", "H", {{0, "H", "H"}}, "H"},
+        {"emptied after E", "E", "", "E", {{0, "E", "E"}}, "E"},
+        {"emptied after a lead byte", Bytes({0x81}), "", "$", {{0, "text", "$"}}, ""},
+        {"emptied inside a marker",
+         Bytes({0xB3, 0xC9}),
+         "",
+         successTail,
+         {{2, "text", successTail}},
+         ""},
+        {"replaced by a probe", "ab", "x?", "a", {{0, "probe", ""}}, ""},
+        {"replaced by a dollar", "ab", "q$", "z", {{0, "text", "q$z"}}, ""},
+        {"replaced by a lead byte, same length",
+         "a",
+         Bytes({0x81}),
+         "$$",
+         {{1, "text", Bytes({0x81, '$', '$'})}},
+         ""},
+        {"replaced by half a marker",
+         "abc",
+         Bytes({0xB3, 0xC9}),
+         successTail,
+         {{2, "text+success", Bytes({0xB3, 0xC9}) + successTail}},
+         ""},
+        {"grown by a dollar", "ab", "ab$", "c", {{0, "text", "ab$c"}}, ""},
+        {"a trail taken away",
+         Bytes({'a', 0x81, 'b'}),
+         Bytes({'a', 0x81}),
+         "$$",
+         {{1, "text", Bytes({'a', 0x81, '$', '$'})}},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray buffer;
+        CReplyAssembler a(buffer);
+        FeedAll(a, c.before);
+        buffer = c.replaced;
+        EXPECT_EQ(FeedAll(a, c.after), c.want);
+        EXPECT_EQ(buffer, c.rest) << Show(buffer);
+    }
+}
+
+TEST(ReplyAssembler, NoticesTheLastByteChangedInPlace) {
+    QByteArray buffer;
+    CReplyAssembler a(buffer);
+    FeedAll(a, "ab");
+    buffer[1] = '$'; // same length, same storage
+    EXPECT_EQ(FeedAll(a, "c"), (std::vector<Seen>{{0, "text", "a$c"}}));
+}
+
+TEST(ReplyAssembler, LeavesCopiesOfTheBufferAlone) {
+    QByteArray buffer;
+    CReplyAssembler a(buffer);
+    FeedAll(a, "ab");
+    const QByteArray copy = buffer; // shares the storage
+    FeedAll(a, "cd");
+    EXPECT_EQ(copy, "ab");
+    EXPECT_STREQ(copy.constData(), "ab"); // its terminating zero too
+    EXPECT_EQ(buffer, "abcd");
+    EXPECT_STREQ(buffer.constData(), "abcd");
+    // Long replies outgrow the storage many times over.
+    QByteArray longText(5000, 'x');
+    longText += "$";
+    const auto seen = FeedAll(a, longText);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].reply, "abcd" + longText);
+    EXPECT_EQ(copy, "ab");
+}
+
+TEST(ReplyAssembler, TakesOverAFilledBuffer) {
+    QByteArray buffer = Bytes({'a', 0x81});
+    CReplyAssembler a(buffer);
+    EXPECT_EQ(FeedAll(a, "$$"), (std::vector<Seen>{{1, "text", Bytes({'a', 0x81, '$', '$'})}}));
+}
+
+TEST(ReplyAssembler, ReplyCopiesAreIndependentOfTheBuffer) {
+    QByteArray buffer;
+    CReplyAssembler a(buffer);
+    const ReplyEvents e = a.Feed('E');
+    ASSERT_TRUE(e.deletionDone);
+    a.Feed('x');
+    a.Feed('$');
+    EXPECT_EQ(e.reply, "E");
+}
+
+// A random byte stream whose alphabet favours the bytes that matter.
+class CStreamMaker {
+public:
+    explicit CStreamMaker(unsigned seed) : m_rng(seed) {}
+
+    QByteArray Piece() {
+        static const QByteArray pieces[] = {
+            "$",
+            "E",
+            "H",
+            "\r\n",
+            QByteArray(1, '\0'),
+            Bytes({0x81}),
+            Bytes({0xB3}),
+            Bytes({0xFE}),
+            Bytes({0x80}),
+            Bytes({0xFF}),
+            protocol::SuccessMarker(),
+            protocol::HistoryEndMarker(),
+            protocol::SuccessMarker().left(2),
+            protocol::SuccessMarker().mid(1),
+            protocol::HistoryEndMarker().left(7),
+            protocol::HistoryEndMarker().mid(8),
+            G("波长"),
+            "a",
+            "1",
+            " ",
+            "?",
+        };
+        constexpr int kPieces = static_cast<int>(std::size(pieces));
+        const int k = Pick(kPieces + 3);
+        if (k < kPieces) {
+            // The probe answer empties everything; keep it rare so replies can grow.
+            if (pieces[k] == "?" && Pick(4) != 0)
+                return "a";
+            return pieces[k];
+        }
+        if (k == kPieces)
+            return QByteArray(1, static_cast<char>(Pick(256)));
+        // A random byte from one of the markers.
+        const QByteArray& m = Pick(2) ? protocol::SuccessMarker() : protocol::HistoryEndMarker();
+        return QByteArray(1, m[Pick(static_cast<int>(m.size()))]);
+    }
+
+    QByteArray Stream(int pieces) {
+        QByteArray s;
+        for (int i = 0; i < pieces; ++i)
+            s += Piece();
+        return s;
+    }
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+private:
+    std::mt19937 m_rng;
+};
+
+TEST(ReplyAssembler, MatchesTheWholeBufferRulesOnRandomStreams) {
+    std::map<std::string, int> kindsSeen;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        CStreamMaker maker(seed);
+        const QByteArray stream = maker.Stream(1 + maker.Pick(200));
+        QByteArray buffer, referenceBuffer;
+        CReplyAssembler a(buffer);
+        for (int i = 0; i < stream.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(stream[i]);
+            const Seen got = Record(i, a.Feed(byte));
+            const Seen want = Record(i, ReferenceFeed(referenceBuffer, byte));
+            ASSERT_EQ(got, want) << "seed " << seed << " stream '" << Show(stream) << "'";
+            ASSERT_EQ(buffer, referenceBuffer) << "seed " << seed << " at " << i;
+            ++kindsSeen[got.kinds];
+            // Now and then a command empties or replaces the buffer between two bytes.
+            const int action = maker.Pick(60);
+            if (action == 0) {
+                buffer.clear();
+                referenceBuffer.clear();
+            } else if (action == 1) {
+                buffer = referenceBuffer = maker.Stream(maker.Pick(4));
+            }
+        }
+    }
+    // The streams reach every kind of event, so the comparison covers them all.
+    for (const char* kinds :
+         {"probe", "E", "H", "text", "text+success", "text+end", "text+success+end"})
+        EXPECT_GT(kindsSeen[kinds], 0) << kinds;
+}
+
+} // namespace
