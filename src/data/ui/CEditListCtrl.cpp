@@ -129,7 +129,8 @@ void CEditListCtrl::mousePressEvent(QMouseEvent* event) {
 }
 
 void CEditListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click is not a press: it neither selects nor edits.
+    // A double click has delivered its two presses already; the double-click event itself is
+    // no third press (the view's own handling would make it one).
     event->accept();
 }
 

@@ -76,7 +76,7 @@ protected:
         CListCellEdit* editor = m_list->CellEditor();
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
-        uitest::PressKey(editor, Qt::Key_Return);
+        QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(uitest::WaitUntil([this] { return m_list->CellEditor() == nullptr; }));
         Drain();
     }
@@ -247,7 +247,7 @@ TEST_F(EditListTest, EscapeKeepsTheText) {
     CListCellEdit* editor = OpenEditorOn(1, 5);
     ASSERT_NE(editor, nullptr);
     editor->setText("changed");
-    uitest::PressKey(editor, Qt::Key_Escape);
+    QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(uitest::WaitUntil([this] { return m_list->CellEditor() == nullptr; }));
     EXPECT_EQ(m_store.CellText(1, 5), "remark");
     EXPECT_TRUE(m_boxes.boxes.empty());
@@ -288,10 +288,14 @@ TEST_F(EditListTest, ParameterFileShownBlocksEditing) {
     EXPECT_NE(m_list->CellEditor(), nullptr);
 }
 
-TEST_F(EditListTest, DoubleClickDoesNotEdit) {
-    uitest::DoubleClick(m_list->viewport(), CellRect(2, 5).center());
+// A double click arrives as two presses (which select and edit) and a double-click event; the
+// double-click event itself is no further press.
+TEST_F(EditListTest, DoubleClickEventIsNoPress) {
+    ClickCell(2, 5);
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 5).center());
     EXPECT_EQ(m_list->CellEditor(), nullptr);
-    EXPECT_EQ(m_list->GetCurRow(), 2); // the first press selected the cell
+    EXPECT_EQ(m_list->GetCurRow(), 2);
+    EXPECT_TRUE(m_list->CurrentCell().CellSelected());
 }
 
 TEST_F(EditListTest, ClickBesideTheRowsKeepsTheCellUnhighlighted) {

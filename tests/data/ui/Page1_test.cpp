@@ -310,6 +310,70 @@ TEST_F(Page1Test, PostedMessagesRunTheirProcedures) {
     EXPECT_EQ(calls, (std::vector<const char*>{"save", "open", "export"}));
 }
 
+QByteArray RecordReply(const char* time) {
+    return gbk::FromUtf8("波长:     1310nm\r\n线性功率: 12.34uW\r\n对数功率: -19.09dBm\r\n"
+                         "时间:     ") +
+           time + "\r\n$";
+}
+
+// Replies handed over and posted are parsed in order into rows of the list shown on screen,
+// and the list ends scrolled to its last row.
+TEST_F(Page1Test, RepliesBecomeVisibleRows) {
+    auto page = NewPage("1");
+    page->resize(900, 300);
+    ASSERT_TRUE(uitest::ShowAndActivate(page.get()));
+    g_nReadMode = READ_REALTIME;
+    constexpr int kReplies = 300;
+    for (int i = 0; i < kReplies; ++i) {
+        page->HandOverReply(RecordReply(i % 2 ? "12/11/27 05:29:50" : "12/11/28 06:00:01"));
+        ASSERT_TRUE(page->PostMessage(WM_REPLY_READY));
+    }
+    EXPECT_EQ(page->Store().RowCount(), 0); // nothing parsed before the event loop runs
+    ASSERT_TRUE(uitest::WaitUntil(
+        [&] { return page->Store().rowCount() == kReplies && !page->LastRowScrollPending(); }));
+    EXPECT_EQ(g_nRecordCount, kReplies);
+    const CRecordStore& store = page->Store();
+    EXPECT_EQ(store.CellText(0, 0), "1");
+    EXPECT_EQ(store.CellText(0, 4), "2012/11/28 06:00:01");
+    EXPECT_EQ(store.CellText(299, 0), "300");
+    EXPECT_EQ(store.CellText(299, 1), "1310");
+    EXPECT_EQ(store.CellText(299, 2), "12.34uW");
+    EXPECT_EQ(store.CellText(299, 3), "-19.09");
+    EXPECT_EQ(store.CellText(299, 4), "2012/11/27 05:29:50");
+    EXPECT_EQ(store.CellText(299, 5), "");
+    EXPECT_EQ(page->m_list.model()->data(page->Store().index(299, 2)).toString(), "12.34uW");
+    QScrollBar* bar = page->m_list.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GE(page->LastRowScrollCount(), 1);
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+// The parser's boxes are the page's: "no data" in a download shows m_strMsgNoData under
+// m_strMsgCaption, owned by the page.
+TEST_F(Page1Test, ParserMessagesAreThePageBoxes) {
+    auto page = NewPage("0");
+    g_nReadMode = READ_HISTORY;
+    page->HandOverReply("H");
+    page->OnReplyReady();
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].text, QString::fromUtf8("无数据可下载"));
+    EXPECT_EQ(m_boxes.boxes[0].caption, QString::fromUtf8("信息提示"));
+    EXPECT_EQ(m_boxes.boxes[0].owner, page.get());
+    EXPECT_EQ(page->Store().RowCount(), 0);
+}
+
+// In the clock mode a reply goes to the clock result handling.
+TEST_F(Page1Test, ClockModeRepliesReachTheHandler) {
+    auto page = NewPage("1");
+    std::vector<QByteArray> seen;
+    page->SetClockResultHandler([&](const QByteArray& r) { seen.push_back(r); });
+    g_nReadMode = READ_CLOCK;
+    page->HandOverReply(gbk::FromUtf8("设置成功$"));
+    page->PostMessage(WM_REPLY_READY);
+    Drain();
+    EXPECT_EQ(seen, (std::vector<QByteArray>{gbk::FromUtf8("设置成功$")}));
+}
+
 // The list fills the page and follows its size.
 TEST_F(Page1Test, ListFollowsThePageSize) {
     auto page = NewPage("1");
