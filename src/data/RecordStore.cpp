@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-CRecordStore::CRecordStore(QObject* parent) : QAbstractTableModel(parent) {}
+CRecordStore::CRecordStore(QObject* parent) : QAbstractTableModel(parent) {
+    m_publicationTimer.setSingleShot(true);
+    connect(&m_publicationTimer, &QTimer::timeout, this, &CRecordStore::PublishPendingRows);
+}
 
 QByteArray CRecordStore::ColumnTitle(int col) const {
     if (col < 0 || col >= ColumnCount())
@@ -52,10 +55,17 @@ QByteArray CRecordStore::CellText(int row, int col) const {
 
 int CRecordStore::InsertRow(int index, const QByteArray& col0) {
     index = std::clamp(index, 0, RowCount());
-    beginInsertRows(QModelIndex(), index, index);
     std::vector<QByteArray> cells(static_cast<size_t>(std::max(1, ColumnCount())));
     cells[0] = col0;
+    if (index >= m_nPublished) {
+        // Into the waiting tail: the model side learns of it with the next publication.
+        m_rows.insert(m_rows.begin() + index, std::move(cells));
+        SchedulePublication();
+        return index;
+    }
+    beginInsertRows(QModelIndex(), index, index);
     m_rows.insert(m_rows.begin() + index, std::move(cells));
+    ++m_nPublished;
     endInsertRows();
     return index;
 }
@@ -67,16 +77,23 @@ bool CRecordStore::SetCellText(int row, int col, const QByteArray& text) {
     if (col >= static_cast<int>(cells.size()))
         cells.resize(static_cast<size_t>(col) + 1);
     cells[static_cast<size_t>(col)] = text;
-    const QModelIndex idx = index(row, col);
-    Q_EMIT dataChanged(idx, idx, {Qt::DisplayRole, Qt::EditRole});
+    if (row < m_nPublished) {
+        const QModelIndex idx = index(row, col);
+        Q_EMIT dataChanged(idx, idx, {Qt::DisplayRole, Qt::EditRole});
+    }
     return true;
 }
 
 bool CRecordStore::DeleteRow(int row) {
     if (row < 0 || row >= RowCount())
         return false;
+    if (row >= m_nPublished) {
+        m_rows.erase(m_rows.begin() + row);
+        return true;
+    }
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);
+    --m_nPublished;
     endRemoveRows();
     return true;
 }
@@ -84,13 +101,38 @@ bool CRecordStore::DeleteRow(int row) {
 void CRecordStore::DeleteAllRows() {
     if (m_rows.empty())
         return;
+    if (m_nPublished == 0) {
+        m_rows.clear();
+        return;
+    }
     beginResetModel();
     m_rows.clear();
+    m_nPublished = 0;
     endResetModel();
 }
 
+void CRecordStore::SchedulePublication() {
+    if (m_publicationTimer.isActive())
+        return;
+    qint64 delay = 0;
+    if (m_nPublicationIntervalMs > 0 && m_sinceLastPublication.isValid())
+        delay = std::max<qint64>(0, m_nPublicationIntervalMs - m_sinceLastPublication.elapsed());
+    m_publicationTimer.start(static_cast<int>(delay));
+}
+
+void CRecordStore::PublishPendingRows() {
+    m_publicationTimer.stop();
+    const int total = RowCount();
+    if (total <= m_nPublished)
+        return;
+    beginInsertRows(QModelIndex(), m_nPublished, total - 1);
+    m_nPublished = total;
+    endInsertRows();
+    m_sinceLastPublication.start();
+}
+
 int CRecordStore::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : RowCount();
+    return parent.isValid() ? 0 : m_nPublished;
 }
 
 int CRecordStore::columnCount(const QModelIndex& parent) const {
@@ -126,5 +168,7 @@ QVariant CRecordStore::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags CRecordStore::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Every cell may be edited through the model; which cells the user may edit is the record
+    // list's decision (its edit triggers are off).
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }

@@ -1,0 +1,204 @@
+#include "data/ui/CPage1.h"
+
+#include "app/UiLanguage.h"
+#include "common/MessageBoxSeam.h"
+#include "text/GbkCodec.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+CPage1* g_pPage1 = nullptr;
+
+namespace {
+// The widest layout has ten columns; every layout change deletes column 0 this often.
+constexpr int kColumnsDeletedPerLayout = 10;
+} // namespace
+
+CPage1::CPage1(QWidget* parent)
+    : QWidget(parent), m_parser(m_store, *this, m_texts), m_list(nullptr) {
+    g_pPage1 = this;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&m_list);
+    m_list.SetStore(&m_store);
+    m_store.SetPublicationInterval(kStreamFrameMs);
+    m_scrollTimer.setSingleShot(true);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &CPage1::ScrollToLastRow);
+}
+
+CPage1::~CPage1() {
+    if (g_pPage1 == this)
+        g_pPage1 = nullptr;
+}
+
+bool CPage1::OnInitDialog() {
+    LoadPageTexts();
+    if (!m_bMainTextsGiven)
+        m_mainTexts = LoadMainTexts(ClassifyLanguage(m_strLanguage));
+    ApplyRecordsLayout();
+    return true;
+}
+
+bool CPage1::Create(QWidget* parent) {
+    setParent(parent);
+    return OnInitDialog();
+}
+
+void CPage1::LoadPageTexts() {
+    m_strLanguage = ReadUiLanguageText();
+    m_texts = ::LoadPageTexts(ClassifyLanguage(m_strLanguage));
+}
+
+void CPage1::SetMainTexts(const CMainTexts& texts) {
+    m_mainTexts = texts;
+    m_bMainTextsGiven = true;
+}
+
+void CPage1::ApplyRecordsLayout() {
+    const CMainTexts& t = m_mainTexts;
+    ReplaceColumns({{t.m_strColNo, 150},
+                    {t.m_strColWavelength, 150},
+                    {t.m_strColLinear, 100},
+                    {t.m_strColLog, 150},
+                    {t.m_strColTestTime, 150},
+                    {t.m_strColDescription, 200}});
+}
+
+void CPage1::ApplyDownloadLayout() {
+    const CMainTexts& t = m_mainTexts;
+    ReplaceColumns({{t.m_strColNo, 150},
+                    {t.m_strColWavelength, 150},
+                    {t.m_strColLinear, 100},
+                    {t.m_strColLog, 150},
+                    {t.m_strColTestTime, 150},
+                    {t.m_strColDescription, 150}});
+}
+
+std::pair<int, int> CPage1::SystemParamWidths(UiLanguage language) {
+    switch (language) {
+    case LANG_CN_BRANDED:
+    case LANG_CN_GENERIC:
+        return {50, 100};
+    case LANG_EN_BRANDED:
+    case LANG_EN_GENERIC:
+        return {80, 200};
+    case LANG_UNSET:
+        break;
+    }
+    return {80, 150};
+}
+
+void CPage1::ApplySystemParamLayout() {
+    const auto [first, other] = SystemParamWidths(ClassifyLanguage(m_strLanguage));
+    const CMainTexts& t = m_mainTexts;
+    std::vector<ColumnSpec> columns;
+    columns.push_back({t.m_strColWavelength, first});
+    columns.push_back({t.m_strColWlCal, other});
+    for (const QByteArray& title : t.m_strColRangeCal)
+        columns.push_back({title, other});
+    ReplaceColumns(columns);
+}
+
+void CPage1::ReplaceColumns(std::initializer_list<ColumnSpec> columns) {
+    ReplaceColumns(std::vector<ColumnSpec>(columns));
+}
+
+void CPage1::ReplaceColumns(const std::vector<ColumnSpec>& columns) {
+    m_store.DeleteAllRows();
+    for (int i = 0; i < kColumnsDeletedPerLayout; ++i)
+        m_store.DeleteColumn(0);
+    int pos = 0;
+    for (const ColumnSpec& column : columns)
+        m_store.InsertColumn(pos++, column.title, column.width);
+}
+
+void CPage1::HandOverReply(const QByteArray& reply) {
+    m_parser.HandOver(reply);
+}
+
+bool CPage1::PostMessage(PrivateMessage message) {
+    void (CPage1::*handler)() = nullptr;
+    switch (message) {
+    case WM_REPLY_READY:
+        handler = &CPage1::OnReplyReady;
+        break;
+    case WM_SAVE_DATA:
+        handler = &CPage1::OnSaveData;
+        break;
+    case WM_OPEN_DATA:
+        handler = &CPage1::OnOpenData;
+        break;
+    case WM_EXPORT_DATA:
+        handler = &CPage1::OnExportData;
+        break;
+    default:
+        return false;
+    }
+    QMetaObject::invokeMethod(this, handler, Qt::QueuedConnection);
+    return true;
+}
+
+void CPage1::SetSaveDataProcedure(std::function<void()> procedure) {
+    m_fnSaveData = std::move(procedure);
+}
+
+void CPage1::SetOpenDataProcedure(std::function<void()> procedure) {
+    m_fnOpenData = std::move(procedure);
+}
+
+void CPage1::SetExportDataProcedure(std::function<void()> procedure) {
+    m_fnExportData = std::move(procedure);
+}
+
+void CPage1::SetClockResultHandler(std::function<void(const QByteArray&)> handler) {
+    m_fnClockResult = std::move(handler);
+}
+
+void CPage1::OnReplyReady() {
+    m_parser.OnReplyReady();
+}
+
+void CPage1::OnSaveData() {
+    if (m_fnSaveData)
+        m_fnSaveData();
+}
+
+void CPage1::OnOpenData() {
+    if (m_fnOpenData)
+        m_fnOpenData();
+}
+
+void CPage1::OnExportData() {
+    if (m_fnExportData)
+        m_fnExportData();
+}
+
+void CPage1::ShowPageMessage(const QByteArray& gbkText) {
+    MessageBoxRequest request;
+    request.text = gbk::ToUnicode(gbkText);
+    request.caption = gbk::ToUnicode(m_texts.m_strMsgCaption);
+    request.buttons = MsgButtons::Ok;
+    request.owner = this;
+    ShowMessageBox(request);
+}
+
+void CPage1::EnsureLastRowVisible() {
+    if (m_scrollTimer.isActive())
+        return;
+    qint64 delay = 0;
+    if (m_sinceLastScroll.isValid())
+        delay = std::max<qint64>(0, kStreamFrameMs - m_sinceLastScroll.elapsed());
+    m_scrollTimer.start(static_cast<int>(delay));
+}
+
+void CPage1::ScrollToLastRow() {
+    m_sinceLastScroll.start();
+    ++m_nScrollCount;
+    if (m_store.RowCount() > 0)
+        m_list.EnsureRowVisible(m_store.RowCount() - 1);
+}
+
+void CPage1::HandleClockResult(const QByteArray& reply) {
+    if (m_fnClockResult)
+        m_fnClockResult(reply);
+}

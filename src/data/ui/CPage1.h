@@ -1,0 +1,126 @@
+#pragma once
+// The text data page: the record list (m_list) over the record store, the page's message texts,
+// and the reply parser of the meter link. It receives the page's private messages as the
+// handlers OnReplyReady, OnSaveData, OnOpenData and OnExportData; the last three run
+// procedures the program connects (SetSaveDataProcedure and friends).
+//
+// Thread ownership: UI thread only.
+#include "data/RecordStore.h"
+#include "data/ReplyParser.h"
+#include "data/ui/CEditListCtrl.h"
+#include "link/LinkGlobals.h"
+#include "link/MessageTexts.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+class CPage1;
+// The one text data page; set by its constructor, cleared by its destructor.
+extern CPage1* g_pPage1;
+
+class CPage1 : public QWidget, public IReplyParserHost {
+    Q_OBJECT
+public:
+    explicit CPage1(QWidget* parent = nullptr);
+    ~CPage1() override;
+
+    // The page's initialisation: loads the page texts (and the main window's texts unless
+    // SetMainTexts gave them) and inserts the Records columns. Returns true.
+    bool OnInitDialog();
+    // Creates the page as a child of `parent` (the view does this some time after
+    // construction): reparents it, hidden, and runs OnInitDialog. Returns its result.
+    bool Create(QWidget* parent);
+    // Reads the language setting, keeps its raw text in m_strLanguage, sets the five texts.
+    void LoadPageTexts();
+    // The main window's texts, for the column titles; copied.
+    void SetMainTexts(const CMainTexts& texts);
+    const CMainTexts& MainTexts() const { return m_mainTexts; }
+    const CPageTexts& PageTexts() const { return m_texts; }
+
+    // The records: rows, columns, titles and cells are read and changed through the store.
+    CRecordStore& Store() { return m_store; }
+    const CRecordStore& Store() const { return m_store; }
+    // The row of the record list's current cell, -1 for none (Delete selected).
+    int GetCurRow() const { return m_list.GetCurRow(); }
+    // Makes a row of the record list entirely visible, scrolling if needed.
+    void EnsureRowVisible(int row) { m_list.EnsureRowVisible(row); }
+
+    // Column layouts; each deletes all rows, deletes column 0 ten times, then inserts its
+    // left-aligned columns.
+    void ApplyRecordsLayout();     // page start, Open of a real-time or history file
+    void ApplyDownloadLayout();    // Read history: as Records, Description 150 wide
+    void ApplySystemParamLayout(); // Open of a system parameter file, widths by language
+    // Widths of the system parameter layout: first column, every other column.
+    static std::pair<int, int> SystemParamWidths(UiLanguage language);
+
+    // The reply queue: the link controller hands over a copy of each completed reply, then
+    // posts WM_REPLY_READY (PostMessage below, or a queued call of OnReplyReady).
+    void HandOverReply(const QByteArray& reply);
+    CReplyParser& Parser() { return m_parser; }
+
+    // Queues the handler of one of the page's messages (WM_REPLY_READY, WM_SAVE_DATA,
+    // WM_OPEN_DATA, WM_EXPORT_DATA) for the next event-loop turn; false for any other number.
+    bool PostMessage(PrivateMessage message);
+
+    // Procedures behind the file and export messages, and the clock result handling.
+    void SetSaveDataProcedure(std::function<void()> procedure);
+    void SetOpenDataProcedure(std::function<void()> procedure);
+    void SetExportDataProcedure(std::function<void()> procedure);
+    void SetClockResultHandler(std::function<void(const QByteArray&)> handler);
+
+    // IReplyParserHost.
+    // A modal box owned by the page: caption m_strMsgCaption, OK button.
+    void ShowPageMessage(const QByteArray& gbkText) override;
+    // Coalesced: however often it is asked before the next event-loop turn, the list scrolls
+    // once, to its last row at that time. While records stream in, the list scrolls (and rows
+    // are published to it) at most once per kStreamFrameMs, which bounds the repaints.
+    void EnsureLastRowVisible() override;
+    static constexpr int kStreamFrameMs = 40;
+    void HandleClockResult(const QByteArray& reply) override;
+
+    bool LastRowScrollPending() const { return m_scrollTimer.isActive(); }
+    int LastRowScrollCount() const { return m_nScrollCount; }
+
+public Q_SLOTS:
+    void OnReplyReady(); // WM_REPLY_READY
+    void OnSaveData();   // WM_SAVE_DATA
+    void OnOpenData();   // WM_OPEN_DATA
+    void OnExportData(); // WM_EXPORT_DATA
+
+public:
+    QString m_strFilePath;     // the file last chosen in the Open dialog
+    bool m_bFileShown = false; // the list shows records of a real-time or history file
+    QByteArray m_strLanguage;  // the raw language setting read at initialisation
+
+private:
+    struct ColumnSpec {
+        QByteArray title;
+        int width;
+    };
+    void ReplaceColumns(std::initializer_list<ColumnSpec> columns);
+    void ReplaceColumns(const std::vector<ColumnSpec>& columns);
+    void ScrollToLastRow();
+
+    CRecordStore m_store;
+    CPageTexts m_texts;
+    CMainTexts m_mainTexts;
+    bool m_bMainTextsGiven = false;
+    CReplyParser m_parser; // uses m_store, this and m_texts
+
+public:
+    CEditListCtrl m_list; // the record list; shows m_store
+
+private:
+    std::function<void()> m_fnSaveData;
+    std::function<void()> m_fnOpenData;
+    std::function<void()> m_fnExportData;
+    std::function<void(const QByteArray&)> m_fnClockResult;
+    QTimer m_scrollTimer; // single shot: the scheduled scroll to the last row
+    QElapsedTimer m_sinceLastScroll;
+    int m_nScrollCount = 0;
+};

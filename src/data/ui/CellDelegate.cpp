@@ -1,0 +1,103 @@
+#include "data/ui/CellDelegate.h"
+
+#include "data/CurrentCell.h"
+#include "data/ui/CListCellEdit.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+int HighlightTextWidth(const QString& text, const QFontMetrics& fm) {
+    return text.isEmpty() ? kEmptyCellTextWidth : fm.horizontalAdvance(text);
+}
+
+QRect CellHighlightRect(const QRect& cell, int textWidth) {
+    const int left = cell.left() + kHighlightInset;
+    const int cellEnd = cell.left() + cell.width(); // one past the cell's last column
+    const int end = std::min(left + textWidth + kHighlightExtra, cellEnd);
+    return QRect(left, cell.top(), std::max(0, end - left), cell.height());
+}
+
+CCellDelegate::CCellDelegate(const CCurrentCell& cell, QObject* parent)
+    : QStyledItemDelegate(parent), m_cell(cell) {}
+
+QRect CCellDelegate::HighlightRectFor(const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    return CellHighlightRect(option.rect, HighlightTextWidth(text, QFontMetrics(option.font)));
+}
+
+void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    // The cell under the open editor shows nothing, so that its text does not appear beside a
+    // narrower editor.
+    if (m_cell.Editing() && index.row() == m_cell.EditRow() && index.column() == m_cell.CurCol())
+        return;
+
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics fm(option.font);
+    const QPalette::ColorGroup group =
+        (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    QColor textColour = option.palette.color(group, QPalette::Text);
+
+    painter->save();
+    const CCurrentCell::CellLook look = m_cell.LookOf(index.row(), index.column());
+    if (look != CCurrentCell::CellLook::Plain) {
+        const QRect h = CellHighlightRect(option.rect, HighlightTextWidth(text, fm));
+        if (look == CCurrentCell::CellLook::Highlighted) {
+            painter->fillRect(h, option.palette.brush(group, QPalette::Highlight));
+            textColour = option.palette.color(group, QPalette::HighlightedText);
+        }
+        if (h.width() > 0 && h.height() > 0) {
+            // A dotted focus rectangle on the highlight's border.
+            QPen pen(textColour, 1, Qt::DotLine);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(h.adjusted(0, 0, -1, -1));
+        }
+    }
+
+    const QRect textRect = option.rect.adjusted(kTextInset, 0, 0, 0);
+    if (textRect.width() > 0 && !text.isEmpty()) {
+        // One line at the vertical centre; drawn at a base line rather than laid out in a
+        // rectangle, which costs a text layout per cell and dominates a repaint.
+        const int width = fm.horizontalAdvance(text);
+        const QString shown = width <= textRect.width()
+                                  ? text
+                                  : fm.elidedText(text, Qt::ElideRight, textRect.width());
+        const int baseline = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+        painter->setFont(option.font);
+        painter->setPen(textColour);
+        painter->drawText(QPoint(textRect.left(), baseline), shown);
+    }
+    painter->restore();
+}
+
+QWidget* CCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex&) const {
+    auto* editor = new CListCellEdit(parent);
+    editor->setFrame(true);
+    return editor;
+}
+
+void CCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* edit = qobject_cast<CListCellEdit*>(editor)) {
+        edit->setText(index.data(Qt::EditRole).toString());
+        edit->selectAll();
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void CCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    auto* edit = qobject_cast<CListCellEdit*>(editor);
+    if (!edit) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    const QRect cell = option.rect;
+    edit->SetLeft(cell.left() + kHighlightInset);
+    edit->PlaceAt(
+        QRect(cell.left(), cell.top(), std::max(0, cell.width() - kHighlightInset), cell.height()));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Drawing and in-place editing of the record list's cells. Every cell is drawn as its text,
+// 6 pixels in from the cell's left edge, one line, vertically centred, elided at the end. The
+// only highlight is the current cell: a rectangle sized to its text (CellHighlightRect), filled
+// with the highlight colour while the cell is selected, always with a focus rectangle. Rows and
+// the view's selection are never highlighted.
+//
+// Thread ownership: UI thread only.
+#include <QRect>
+#include <QStyledItemDelegate>
+
+class CCurrentCell;
+class QFontMetrics;
+
+// Width used for the highlight of an empty cell.
+inline constexpr int kEmptyCellTextWidth = 41;
+// The highlight starts this far inside the cell and is this much wider than the text.
+inline constexpr int kHighlightInset = 4;
+inline constexpr int kHighlightExtra = 6;
+// The text starts this far inside the cell.
+inline constexpr int kTextInset = 6;
+
+// The width the highlight is sized to: the text's width in `fm`, or kEmptyCellTextWidth.
+int HighlightTextWidth(const QString& text, const QFontMetrics& fm);
+// The highlight rectangle of a cell: the cell's top and bottom, from cell.left + 4, textWidth + 6
+// wide, but never past the cell's right edge.
+QRect CellHighlightRect(const QRect& cell, int textWidth);
+
+class CCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    CCellDelegate(const CCurrentCell& cell, QObject* parent = nullptr);
+
+    // The highlight rectangle the cell at `index` would get with `option` (its rect and font).
+    QRect HighlightRectFor(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    const CCurrentCell& m_cell;
+};
