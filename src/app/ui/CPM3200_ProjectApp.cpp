@@ -3,6 +3,9 @@
 #include "app/AppTexts.h"
 #include "app/UiLanguage.h"
 #include "app/ui/CPM3200_ProjectView.h"
+#include "app/ui/CommandLine.h"
+#include "app/ui/ProgramPages.h"
+#include "link/CLinkController.h"
 #include "link/ui/CMainFrame.h"
 #include "link/ui/FrameImages.h"
 #include "text/GbkCodec.h"
@@ -20,6 +23,12 @@ bool CPM3200_ProjectApp::InitInstance() {
     if (!m_doc.OnNewDocument())
         return false;
     m_pMainFrame = std::make_unique<CMainFrame>();
+    // Discovery tries the devices named on the command line first (config.ini's come next).
+    m_pMainFrame->LinkController()->SetExplicitPorts(UserNamedPorts());
+    // The view creates the program's pages unless others were installed.
+    const PageFactories& factories = CPM3200_ProjectView::DefaultPageFactories();
+    if (!factories.page1 && !factories.page2)
+        CPM3200_ProjectView::SetDefaultPageFactories(ProgramPageFactories());
     m_pView = new CPM3200_ProjectView(m_pMainFrame.get());
     m_pMainFrame->setCentralWidget(m_pView);
     // The caption a window without its own shows: "<document> - <application>".

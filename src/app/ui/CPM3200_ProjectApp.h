@@ -1,7 +1,7 @@
 #pragma once
-// The application: creates the document, the main window and the tabbed view, shows the main
-// window maximised and sets its caption by language. It runs on the QApplication that main()
-// created. UI thread only.
+// The application: creates the document, the main window (with its link controller) and the
+// tabbed view with the program's pages, shows the main window maximised and sets its caption by
+// language. It runs on the QApplication that main() created. UI thread only.
 #include "app/ui/CPM3200_ProjectDoc.h"
 
 #include <memory>

@@ -26,8 +26,17 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Serial device to try when searching for the "
                                                  "meter (may be repeated)."),
                                   QStringLiteral("PATH"));
+    QCommandLineOption quitAfterShow(QStringLiteral("quit-after-show"),
+                                     QStringLiteral("End once the main window is shown."));
+    quitAfterShow.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Read the history, save a picture, end."),
+                                  QStringLiteral("PNG"));
+    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(help);
     parser.addOption(port);
+    parser.addOption(quitAfterShow);
+    parser.addOption(screenshot);
 
     const QString program = arguments.isEmpty() ? QStringLiteral("pm3200") : arguments.first();
     const QString usage = QStringLiteral("Try '%1 --help'.").arg(QFileInfo(program).fileName());
@@ -47,6 +56,12 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
             return Failure(QStringLiteral("The option --port needs a device path.\n") + usage);
         if (!o.ports.contains(path))
             o.ports.append(path);
+    }
+    o.quitAfterShow = parser.isSet(quitAfterShow);
+    if (parser.isSet(screenshot)) {
+        o.screenshotPath = parser.value(screenshot);
+        if (o.screenshotPath.trimmed().isEmpty())
+            return Failure(QStringLiteral("The option --screenshot needs a file path.\n") + usage);
     }
     return o;
 }

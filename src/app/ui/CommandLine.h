@@ -2,6 +2,13 @@
 // The program's command line: a repeatable "--port PATH" naming serial devices that port
 // discovery tries besides the ones it finds itself, and "--help". Anything else is an error.
 // Qt's own options (-platform, -style, ...) are taken out by QApplication before this runs.
+//
+// Two options are left out of the help, for measurements and documentation:
+//  --quit-after-show  print "window shown" on standard output once the main window is on the
+//                     screen, and end (exit code 0);
+//  --screenshot PNG   press Link, read the meter's history, save a picture of the main window
+//                     to PNG and end (exit code 0; 1 when the meter is not found or the
+//                     download does not end).
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +21,8 @@ struct CommandLineOptions {
     Action action = Action::Run;
     QStringList ports; // in the order given, duplicates removed
     QString message;
+    bool quitAfterShow = false;
+    QString screenshotPath; // empty: no screenshot run
 };
 
 // `arguments` as QCoreApplication::arguments() gives them: the program first.

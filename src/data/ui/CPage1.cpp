@@ -1,9 +1,14 @@
 #include "data/ui/CPage1.h"
 
 #include "app/UiLanguage.h"
+#include "app/ui/CPM3200_ProjectView.h"
 #include "common/MessageBoxSeam.h"
+#include "graph/ui/CPage2.h"
+#include "link/ui/CMainFrame.h"
 #include "text/GbkCodec.h"
 
+#include <QApplication>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -27,6 +32,7 @@ CPage1::CPage1(QWidget* parent)
 }
 
 CPage1::~CPage1() {
+    SetWaitCursor(false);
     if (g_pPage1 == this)
         g_pPage1 = nullptr;
 }
@@ -161,16 +167,22 @@ void CPage1::OnReplyReady() {
 void CPage1::OnSaveData() {
     if (m_fnSaveData)
         m_fnSaveData();
+    else
+        m_files.OnSaveData();
 }
 
 void CPage1::OnOpenData() {
     if (m_fnOpenData)
         m_fnOpenData();
+    else
+        m_files.OnOpenData();
 }
 
 void CPage1::OnExportData() {
     if (m_fnExportData)
         m_fnExportData();
+    else
+        m_files.OnExportData();
 }
 
 void CPage1::ShowPageMessage(const QByteArray& gbkText) {
@@ -201,4 +213,63 @@ void CPage1::ScrollToLastRow() {
 void CPage1::HandleClockResult(const QByteArray& reply) {
     if (m_fnClockResult)
         m_fnClockResult(reply);
+}
+
+void CPage1::ShowStatusText(const QByteArray& gbkText) {
+    // Posted like every status text, so that it keeps its place among the link's.
+    if (g_pMainFrame)
+        g_pMainFrame->PostStatusText(gbkText);
+}
+
+int CPage1::TabCount() const {
+    return g_pView ? g_pView->TabBar()->count() : 0;
+}
+
+void CPage1::DeleteTab(int index) {
+    if (!g_pView)
+        return;
+    QTabBar* tabs = g_pView->TabBar();
+    if (index >= 0 && index < tabs->count())
+        tabs->removeTab(index);
+}
+
+void CPage1::InsertTab(int index, const QByteArray& gbkTitle) {
+    if (!g_pView)
+        return;
+    QTabBar* tabs = g_pView->TabBar();
+    tabs->insertTab(std::clamp(index, 0, tabs->count()), gbk::ToUnicode(gbkTitle));
+}
+
+void CPage1::SelectTab(int index) {
+    if (!g_pView)
+        return;
+    QTabBar* tabs = g_pView->TabBar();
+    if (index >= 0 && index < tabs->count())
+        tabs->setCurrentIndex(index);
+}
+
+CGraphData* CPage1::GraphData() {
+    return g_pPage2 ? &g_pPage2->Data() : nullptr;
+}
+
+void CPage1::PostClearChart() {
+    ::PostClearChart();
+}
+
+void CPage1::PostPlotData() {
+    ::PostPlotData();
+}
+
+void CPage1::SetWaitCursor(bool on) {
+    if (on == m_bWaitCursor)
+        return;
+    m_bWaitCursor = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+QObject* CPage1::DialogOwner() const {
+    return const_cast<CPage1*>(this);
 }

@@ -1,10 +1,18 @@
 #pragma once
 // The text data page: the record list (m_list) over the record store, the page's message texts,
-// and the reply parser of the meter link. It receives the page's private messages as the
-// handlers OnReplyReady, OnSaveData, OnOpenData and OnExportData; the last three run
-// procedures the program connects (SetSaveDataProcedure and friends).
+// the reply parser of the meter link and the data file commands. It receives the page's private
+// messages as the handlers OnReplyReady, OnSaveData, OnOpenData and OnExportData; the last three
+// run the data file commands (Files()) unless other procedures are connected
+// (SetSaveDataProcedure and friends).
+//
+// What the file commands do to the rest of the program goes through the program's globals: the
+// tab strip of the tabbed view (g_pView), the link pane of the main window (g_pMainFrame, as a
+// posted status text) and the graphic data page (g_pPage2, its point buffer and its posted
+// messages). Each may be missing (before the pages exist, or in a page on its own); its effect
+// is then left out.
 //
 // Thread ownership: UI thread only.
+#include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
 #include "data/ui/CEditListCtrl.h"
@@ -23,7 +31,7 @@ class CPage1;
 // The one text data page; set by its constructor, cleared by its destructor.
 extern CPage1* g_pPage1;
 
-class CPage1 : public QWidget, public IReplyParserHost {
+class CPage1 : public QWidget, public IReplyParserHost, public IDataPageEffects {
     Q_OBJECT
 public:
     explicit CPage1(QWidget* parent = nullptr);
@@ -39,8 +47,8 @@ public:
     void LoadPageTexts();
     // The main window's texts, for the column titles; copied.
     void SetMainTexts(const CMainTexts& texts);
-    const CMainTexts& MainTexts() const { return m_mainTexts; }
-    const CPageTexts& PageTexts() const { return m_texts; }
+    const CMainTexts& MainTexts() const override { return m_mainTexts; }
+    const CPageTexts& PageTexts() const override { return m_texts; }
 
     // The records: rows, columns, titles and cells are read and changed through the store.
     CRecordStore& Store() { return m_store; }
@@ -52,9 +60,9 @@ public:
 
     // Column layouts; each deletes all rows, deletes column 0 ten times, then inserts its
     // left-aligned columns.
-    void ApplyRecordsLayout();     // page start, Open of a real-time or history file
-    void ApplyDownloadLayout();    // Read history: as Records, Description 150 wide
-    void ApplySystemParamLayout(); // Open of a system parameter file, widths by language
+    void ApplyRecordsLayout() override;     // page start, Open of a real-time or history file
+    void ApplyDownloadLayout();             // Read history: as Records, Description 150 wide
+    void ApplySystemParamLayout() override; // Open of a system parameter file, by language
     // Widths of the system parameter layout: first column, every other column.
     static std::pair<int, int> SystemParamWidths(UiLanguage language);
 
@@ -67,7 +75,12 @@ public:
     // WM_OPEN_DATA, WM_EXPORT_DATA) for the next event-loop turn; false for any other number.
     bool PostMessage(PrivateMessage message);
 
-    // Procedures behind the file and export messages, and the clock result handling.
+    // The data file commands (Save, Open, Export); also the file the graphic page shows.
+    CDataFileCommands& Files() { return m_files; }
+    const CDataFileCommands& Files() const { return m_files; }
+
+    // Procedures behind the file and export messages (the data file commands unless set), and
+    // the clock result handling (nothing unless set).
     void SetSaveDataProcedure(std::function<void()> procedure);
     void SetOpenDataProcedure(std::function<void()> procedure);
     void SetExportDataProcedure(std::function<void()> procedure);
@@ -86,6 +99,18 @@ public:
     bool LastRowScrollPending() const { return m_scrollTimer.isActive(); }
     int LastRowScrollCount() const { return m_nScrollCount; }
 
+    // IDataPageEffects (besides the texts and layouts above).
+    void ShowStatusText(const QByteArray& gbkText) override;
+    int TabCount() const override;
+    void DeleteTab(int index) override;
+    void InsertTab(int index, const QByteArray& gbkTitle) override;
+    void SelectTab(int index) override;
+    CGraphData* GraphData() override;
+    void PostClearChart() override;
+    void PostPlotData() override;
+    void SetWaitCursor(bool on) override;
+    QObject* DialogOwner() const override;
+
 public Q_SLOTS:
     void OnReplyReady(); // WM_REPLY_READY
     void OnSaveData();   // WM_SAVE_DATA
@@ -93,9 +118,7 @@ public Q_SLOTS:
     void OnExportData(); // WM_EXPORT_DATA
 
 public:
-    QString m_strFilePath;     // the file last chosen in the Open dialog
-    bool m_bFileShown = false; // the list shows records of a real-time or history file
-    QByteArray m_strLanguage;  // the raw language setting read at initialisation
+    QByteArray m_strLanguage; // the raw language setting read at initialisation
 
 private:
     struct ColumnSpec {
@@ -111,6 +134,9 @@ private:
     CMainTexts m_mainTexts;
     bool m_bMainTextsGiven = false;
     CReplyParser m_parser; // uses m_store, this and m_texts
+    // m_strFilePath and m_bFileShown; uses m_store and this.
+    CDataFileCommands m_files{m_store, *this};
+    bool m_bWaitCursor = false;
 
 public:
     CEditListCtrl m_list; // the record list; shows m_store

@@ -2,11 +2,17 @@
 
 #include "app/ui/CDialogAbout.h"
 #include "app/ui/CPM3200_ProjectView.h"
+#include "data/ui/CPage1.h"
+#include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
+#include "link/Protocol.h"
+#include "link/ui/CMeterCommands.h"
 #include "link/ui/FrameImages.h"
 #include "link/ui/HelpLauncher.h"
+#include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"
+#include "text/GbkText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,13 +80,78 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
 
     OnStatusText(m_texts.m_strPleaseConnect);
 
+    // The link controller uses the texts and the language fixed above.
+    m_pLink = new CLinkController(*this, m_texts, m_language, this);
+    m_pMeterCommands = std::make_unique<CMeterCommands>(
+        *m_pLink, m_texts, [this](const QByteArray& text, bool question) {
+            return Box(gbk::ToUnicode(text), question);
+        });
+    m_hooks = DefaultHooks();
+
     // Key events tell the lock key states where the platform carries them.
     qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() {
+    // The link goes first: a discovery is stopped and the port closed, so that no byte, reply
+    // or box reaches the window while it is taken down.
+    m_hooks = Hooks();
+    m_pMeterCommands.reset();
+    delete m_pLink;
+    m_pLink = nullptr;
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
+}
+
+CMainFrame::Hooks CMainFrame::DefaultHooks() {
+    Hooks h;
+    h.readHistory = [this] { m_pMeterCommands->ReadHistory(); };
+    h.deleteAll = [this] { m_pMeterCommands->DeleteAll(); };
+    h.deleteSelected = [this] { m_pMeterCommands->DeleteSelected(); };
+    h.link = [this] { m_pLink->OnLink(); };
+    h.isReadingHistory = [this] { return m_pLink->ReadingHistory(); };
+    h.print = [this] {
+        if (g_pPage1)
+            RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
+    };
+    h.pageMessage = [](PrivateMessage message) {
+        if (!g_pPage1)
+            return;
+        switch (message) {
+        case WM_OPEN_DATA:
+            g_pPage1->OnOpenData();
+            break;
+        case WM_SAVE_DATA:
+            g_pPage1->OnSaveData();
+            break;
+        case WM_EXPORT_DATA:
+            g_pPage1->OnExportData();
+            break;
+        default:
+            break;
+        }
+    };
+    return h;
+}
+
+void CMainFrame::HandOverReply(const QByteArray& reply) {
+    if (g_pPage1)
+        g_pPage1->HandOverReply(reply);
+}
+
+void CMainFrame::ReplyReady() {
+    if (g_pPage1)
+        g_pPage1->OnReplyReady();
+}
+
+void CMainFrame::OnClockResult(const QByteArray& reply) {
+    if (gbk::Contains(reply, protocol::SuccessMarker())) {
+        if (g_pPage1)
+            g_pPage1->ShowPageMessage(g_pPage1->PageTexts().m_strMsgSetOk);
+        g_nReadMode = READ_IDLE;
+        return;
+    }
+    OnSetClock();
 }
 
 void CMainFrame::ApplyLanguage() {
@@ -235,6 +306,7 @@ void CMainFrame::UpdateLockIndicators(const LockKeyStates& states) {
 void CMainFrame::OnStatusText(const QByteArray& gbkText) {
     m_strLinkPaneText = gbkText;
     FitLinkPane();
+    Q_EMIT StatusTextShown(gbkText);
 }
 
 void CMainFrame::FitLinkPane() {
@@ -403,10 +475,13 @@ void CMainFrame::OnDeleteSelected() {
 }
 
 void CMainFrame::OnLink() {
-    if (Refused(FrameCommand::Link))
-        return;
-    if (m_hooks.link)
+    // The link controller refuses Link during a download itself, after its debounce, so that a
+    // refused Link keeps Link busy for its second like any other.
+    if (m_hooks.link) {
         m_hooks.link();
+        return;
+    }
+    Refused(FrameCommand::Link);
 }
 
 void CMainFrame::OnSetClock() {

@@ -1,15 +1,19 @@
 #pragma once
 // The main window: menu bar, toolbar and status bar in the language of config.ini (read once,
-// when the window is built), and the commands of the menus and the toolbar. Commands carried
-// out by other objects (the link controller, the text data page, the report) go through
-// hooks; effects on the world outside the window (closing the port, ending the program,
-// opening files on the desktop, running modal dialogs) go through services that tests replace.
+// when the window is built), and the commands of the menus and the toolbar. It owns the link
+// controller and shows its effects (ILinkView): the LinkStatus image, the link pane, and the
+// replies handed to the text data page. Commands carried out by other objects (the link
+// controller, the text data page, the report) go through hooks, which the window sets to the
+// real ones when it is built; effects on the world outside the window (closing the port, ending
+// the program, opening files on the desktop, running modal dialogs) go through services that
+// tests replace.
 // UI thread only.
 #include "app/UiLanguage.h"
 #include "common/MessageBoxSeam.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "link/FrameLayout.h"
 #include "link/LinkGlobals.h"
+#include "link/LinkView.h"
 #include "link/MessageTexts.h"
 #include "link/ui/LockKeys.h"
 
@@ -20,8 +24,11 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <span>
 
+class CLinkController;
+class CMeterCommands;
 class QAction;
 class QDialog;
 class QLabel;
@@ -31,7 +38,7 @@ class QToolBar;
 class QUrl;
 struct HelpChoice;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ILinkView {
     Q_OBJECT
 public:
     // Effects outside the window. The defaults are the real ones.
@@ -45,12 +52,15 @@ public:
     };
     static Services DefaultServices();
 
-    // Commands carried out elsewhere; each is called after this window's refusals passed.
+    // Commands carried out elsewhere; each is called after this window's refusals passed. The
+    // window starts with the real ones (DefaultHooks).
     struct Hooks {
-        std::function<void()> readHistory;      // the link controller's Read history
-        std::function<void()> deleteAll;        // ... Delete all
-        std::function<void()> deleteSelected;   // ... Delete selected
-        std::function<void()> link;             // ... Link (port discovery / disconnect)
+        std::function<void()> readHistory;    // the link controller's Read history
+        std::function<void()> deleteAll;      // ... Delete all
+        std::function<void()> deleteSelected; // ... Delete selected
+        // ... Link (port discovery / disconnect). It refuses itself during a download, after
+        // its debounce; without this hook the window refuses it.
+        std::function<void()> link;
         std::function<bool()> isReadingHistory; // the controller's m_bReadingHistory
         std::function<void()> print;            // the report (not while a parameter file shows)
         // Receives WM_OPEN_DATA, WM_SAVE_DATA and WM_EXPORT_DATA for the text data page,
@@ -64,6 +74,12 @@ public:
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     Hooks& GetHooks() { return m_hooks; }
     Services& GetServices() { return m_services; }
+    // The real hooks: the link controller, the meter commands, the text data page's file
+    // commands and the report.
+    Hooks DefaultHooks();
+
+    // The link controller (a child of the window).
+    CLinkController* LinkController() const { return m_pLink; }
 
     // The language setting as read at creation, and its classification.
     const QByteArray& LanguageText() const { return m_strLanguage; }
@@ -86,6 +102,11 @@ public:
     void OnHelp();
     void OnAbout();
 
+    // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
+    // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command
+    // (READ_IDLE); any other reply runs the Set clock command again.
+    void OnClockResult(const QByteArray& reply);
+
     // The link pane: shows the text (GBK) at exactly its width; an empty text gives width 0.
     void OnStatusText(const QByteArray& gbkText);
     // The same, queued: handled by the event loop after the caller returns, in order.
@@ -93,8 +114,15 @@ public:
 
     // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
     // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored.
-    void SetLinkImage(int image);
+    void SetLinkImage(int image) override;
     int LinkImage() const { return m_nLinkImage; }
+
+    // ILinkView (SetLinkImage above). The replies go to the text data page; while it does not
+    // exist yet they are dropped.
+    void ShowStatusText(const QByteArray& gbkText) override { OnStatusText(gbkText); }
+    void HandOverReply(const QByteArray& reply) override;
+    void ReplyReady() override;
+    QObject* MessageBoxOwner() override { return this; }
 
     // Puts the menu bar that m_bChineseMenu names on the window.
     void SwitchMenu();
@@ -113,6 +141,10 @@ public:
     void UpdateLockIndicators(const LockKeyStates& states);
     const LockKeyStates& LockStates() const { return m_lockStates; }
     QWidget* HelpWindow() const { return m_helpWindow; }
+
+Q_SIGNALS:
+    // The link pane now shows this text (GBK).
+    void StatusTextShown(const QByteArray& gbkText);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -135,6 +167,8 @@ private:
 
     Services m_services;
     Hooks m_hooks;
+    CLinkController* m_pLink = nullptr; // child of the window
+    std::unique_ptr<CMeterCommands> m_pMeterCommands;
 
     QByteArray m_strLanguage;
     UiLanguage m_language = LANG_UNSET;

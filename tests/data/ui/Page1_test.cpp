@@ -128,8 +128,8 @@ TEST_F(Page1Test, InitialisationByLanguage) {
         EXPECT_EQ(cols.titles, RecordTitles(LoadMainTexts(c.language))) << c.value.data();
         EXPECT_EQ(cols.widths, (std::vector<int>{150, 150, 100, 150, 150, 200}));
         EXPECT_EQ(page->Store().RowCount(), 0);
-        EXPECT_EQ(page->m_strFilePath, QString());
-        EXPECT_FALSE(page->m_bFileShown);
+        EXPECT_EQ(page->Files().FilePath(), QString());
+        EXPECT_FALSE(page->Files().FileShown());
     }
 }
 
@@ -296,7 +296,8 @@ TEST_F(Page1Test, ClockResultGoesToTheHandler) {
 TEST_F(Page1Test, PostedMessagesRunTheirProcedures) {
     auto page = NewPage("1");
     std::vector<const char*> calls;
-    page->OnSaveData(); // no procedure connected: nothing happens
+    g_nReadMode = READ_IDLE;
+    page->OnSaveData(); // the page's own Save: nothing at all in READ_IDLE
     page->SetSaveDataProcedure([&] { calls.push_back("save"); });
     page->SetOpenDataProcedure([&] { calls.push_back("open"); });
     page->SetExportDataProcedure([&] { calls.push_back("export"); });

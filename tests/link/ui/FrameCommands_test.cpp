@@ -124,11 +124,11 @@ TEST_F(FrameCommands, CommandsThatNeedTheLinkAreRefusedWhileDisconnected) {
     EXPECT_FALSE(g_bParaFileShown);
 }
 
-TEST_F(FrameCommands, DuringAHistoryDownloadTheMeterCommandsOpenAndLinkAreRefused) {
+TEST_F(FrameCommands, DuringAHistoryDownloadTheMeterCommandsAndOpenAreRefused) {
     CMainFrame& frame = Make("0");
     g_bConnected = true;
     m_readingHistory = true;
-    for (int id : {32803, 32806, 32807, 32800, 32794, 32808}) {
+    for (int id : {32803, 32806, 32807, 32800, 32794}) {
         SCOPED_TRACE(id);
         Reset(*this);
         frame.OnCommand(id);
@@ -140,13 +140,15 @@ TEST_F(FrameCommands, DuringAHistoryDownloadTheMeterCommandsOpenAndLinkAreRefuse
         EXPECT_TRUE(m_dialogs.empty());
         EXPECT_TRUE(m_pageMessages.empty());
     }
-    // Save, Export and Print still work.
+    // Save, Export and Print still work; Link goes to the link controller, which refuses it
+    // itself once its debounce has started.
     Reset(*this);
-    for (int id : {109, 32776, 32777})
+    for (int id : {109, 32776, 32777, 32808})
         frame.OnCommand(id);
     Settle();
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(m_calls["print"], 1);
+    EXPECT_EQ(m_calls["link"], 1);
     EXPECT_EQ(m_pageMessages, (std::vector<PrivateMessage>{WM_SAVE_DATA, WM_EXPORT_DATA}));
 }
 

@@ -1,0 +1,31 @@
+#include "app/ui/ProgramPages.h"
+
+#include "app/UiLanguage.h"
+#include "data/ui/CPage1.h"
+#include "graph/ui/CPage2.h"
+#include "link/ui/CMainFrame.h"
+
+PageFactories ProgramPageFactories() {
+    PageFactories f;
+    f.page1 = [](QWidget* parent) -> QWidget* {
+        auto* page = new CPage1(parent);
+        // The column and tab titles are the main window's, in the language it was built with.
+        if (g_pMainFrame)
+            page->SetMainTexts(g_pMainFrame->Texts());
+        page->Create(parent);
+        page->SetClockResultHandler([](const QByteArray& reply) {
+            if (g_pMainFrame)
+                g_pMainFrame->OnClockResult(reply);
+        });
+        return page;
+    };
+    f.page2 = [](QWidget* parent) -> QWidget* {
+        const UiLanguage language = g_pMainFrame ? g_pMainFrame->Language() : ReadUiLanguage();
+        auto* page = new CPage2(language, parent);
+        // The page reads the file-shown flag and the path of the text data page's Open.
+        if (g_pPage1)
+            page->SetShownFile(&g_pPage1->Files());
+        return page;
+    };
+    return f;
+}

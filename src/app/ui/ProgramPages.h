@@ -1,0 +1,7 @@
+#pragma once
+// The program's two data pages for the tabbed view: the text data page, set up with the main
+// window's texts and its clock result handling, and the graphic data page, which shows the file
+// the text data page opened. UI thread only.
+#include "app/ui/CPM3200_ProjectView.h"
+
+PageFactories ProgramPageFactories();
