@@ -239,10 +239,12 @@ TEST_F(History, DeleteAllEmptiesTheMeterAndTheList) {
 
 TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     // Disconnected: every meter command is refused before anything is sent.
-    for (auto command : {&CMainFrame::OnReadHistory, &CMainFrame::OnDeleteAll,
-                         &CMainFrame::OnDeleteSelected, &CMainFrame::OnSetClock}) {
+    const std::vector<std::function<void()>> meterCommands = {
+        [this] { m_frame->OnReadHistory(); }, [this] { m_frame->OnDeleteAll(); },
+        [this] { m_frame->OnDeleteSelected(); }, [this] { m_frame->OnSetClock(); }};
+    for (const auto& command : meterCommands) {
         m_boxes.clear();
-        (m_frame->*command)();
+        command();
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].text, QStringLiteral("Please connect first"));
         EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Massage prompt"));
@@ -254,10 +256,12 @@ TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     m_frame->OnReadHistory();
     ASSERT_TRUE(m_link->ReadingHistory());
     m_boxes.clear();
-    for (auto command :
-         {&CMainFrame::OnReadHistory, &CMainFrame::OnDeleteAll, &CMainFrame::OnDeleteSelected,
-          &CMainFrame::OnSetClock, &CMainFrame::OnOpen, &CMainFrame::OnLink})
-        (m_frame->*command)();
+    m_frame->OnReadHistory();
+    m_frame->OnDeleteAll();
+    m_frame->OnDeleteSelected();
+    m_frame->OnSetClock();
+    m_frame->OnOpen();
+    m_frame->OnLink();
     EXPECT_EQ(BoxesWith(Texts().m_strWaitHistory), 6);
     EXPECT_TRUE(g_bLinkBusy); // a refused Link still waits out its second
     EXPECT_TRUE(m_dialogs.empty());
