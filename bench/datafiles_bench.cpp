@@ -1,5 +1,7 @@
 // Open, save and export of 1k, 10k and 100k records: the file commands with the record store,
 // the file system and no windows, and the pure readers and writers alone.
+#include "CoreBenchMain.h"
+
 #include "common/FileDialogSeam.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
@@ -171,4 +173,4 @@ BENCHMARK(BM_WriteRealTimeFile)->SIZES;
 
 } // namespace
 
-BENCHMARK_MAIN();
+PM_CORE_BENCHMARK_MAIN()

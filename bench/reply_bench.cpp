@@ -1,5 +1,7 @@
 // Reply assembly and parsing over a generated history download, fed byte by byte as the link
 // controller does. Compares the assembler with a plain memchr scan for "$" over the same bytes.
+#include "CoreBenchMain.h"
+
 #include "data/RecordStore.h"
 #include "data/Records.h"
 #include "data/ReplyParser.h"
@@ -178,4 +180,4 @@ BENCHMARK(BM_MemchrScan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 } // namespace
 
-BENCHMARK_MAIN();
+PM_CORE_BENCHMARK_MAIN()

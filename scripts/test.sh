@@ -27,7 +27,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 step "ThreadSanitizer build (serial and link tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPM_SANITIZE=thread -DPM_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$JOBS"
+cmake --build build-tsan -j "$JOBS" --target tests_serial tests_link
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 300 --no-tests=error -L '^(serial|link)$'
 

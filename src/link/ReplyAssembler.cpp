@@ -50,7 +50,9 @@ void CReplyAssembler::CCharMatcher::Advance(unsigned ch) {
 CReplyAssembler::CReplyAssembler(QByteArray& buffer)
     : m_buffer(buffer), m_success(protocol::SuccessMarker()),
       m_historyEnd(protocol::HistoryEndMarker()),
-      m_singlesRestart(!m_success.HasSingles() && !m_historyEnd.HasSingles()) {
+      m_quietKinds(!m_success.HasSingles() && !m_historyEnd.HasSingles()
+                       ? reply_assembly::kQuietWithSingles
+                       : reply_assembly::kQuietLeadsOnly) {
     Resync();
 }
 
@@ -62,7 +64,6 @@ bool CReplyAssembler::ChangedElsewhere() const {
 }
 
 void CReplyAssembler::StartOver() {
-    m_pendingTrail = false;
     m_lead = 0;
     m_hasProbe = false;
     m_hasEnd = false;
@@ -82,17 +83,26 @@ void CReplyAssembler::Remember() {
     m_scanned = m_buffer.size();
     m_data = m_buffer.constData();
     m_last = m_scanned > 0 ? m_buffer.constData()[m_scanned - 1] : char(0);
+    // The quiet path needs a byte before the next one (a reply can only begin in an empty
+    // buffer) and storage of the buffer's own; room and sharing it checks for each byte.
+    auto& d = m_buffer.data_ptr();
+    if (m_scanned > 0 && d.d_ptr() != nullptr) {
+        m_quietData = d.ptr;
+        m_quietOffset = d.freeSpaceAtBegin();
+    } else {
+        m_quietData = &reply_assembly::kNoStorage;
+        m_quietOffset = 0;
+    }
 }
 
 void CReplyAssembler::Classify(unsigned char byte) {
-    if (m_pendingTrail) {
+    if (m_lead != 0) {
         // A lead byte takes this byte as its trail, whatever it is.
-        m_pendingTrail = false;
         StepPair(byte);
+        m_lead = 0;
         return;
     }
     if (gbk::IsLeadByte(byte)) {
-        m_pendingTrail = true;
         m_lead = byte;
         return;
     }

@@ -13,7 +13,9 @@
 #include "text/GbkText.h"
 
 #include <QByteArray>
+#include <QtEndian>
 #include <array>
+#include <cstring>
 
 struct ReplyEvents {
     bool probeAnswer = false;  // "?" was seen; the buffer has been emptied
@@ -25,6 +27,35 @@ struct ReplyEvents {
     QByteArray reply;          // the copy to hand to the text data page ("E", "H" or the text)
     bool HasReply() const { return deletionDone || noHistory || textReply; }
 };
+
+namespace reply_assembly {
+
+// What a byte is to the assembler's quiet path (FeedQuietByte). Other: "?", "$" and the zero
+// byte, always left to the full path. Lead: a lead byte. Single: a one-byte character it takes.
+// TrailOnly: a one-byte character it leaves to the full path, but takes as a trail.
+enum class QuietKind : unsigned char { Other, TrailOnly, Single, Lead };
+using QuietKinds = std::array<QuietKind, 256>;
+
+// singles: whether one-byte characters take the quiet path.
+constexpr QuietKinds MakeQuietKinds(bool singles) {
+    QuietKinds kinds{};
+    for (int b = 0; b < 256; ++b)
+        kinds[static_cast<size_t>(b)] = gbk::IsLeadByte(static_cast<unsigned char>(b))
+                                            ? QuietKind::Lead
+                                        : singles ? QuietKind::Single
+                                                  : QuietKind::TrailOnly;
+    kinds[0] = QuietKind::Other;
+    kinds[static_cast<unsigned char>(protocol::kProbeMarker)] = QuietKind::Other;
+    kinds[static_cast<unsigned char>(protocol::kReplyEnd)] = QuietKind::Other;
+    return kinds;
+}
+
+inline constexpr QuietKinds kQuietWithSingles = MakeQuietKinds(true);
+inline constexpr QuietKinds kQuietLeadsOnly = MakeQuietKinds(false);
+// Stands for "no storage" in the quiet path's check: no buffer's data lives there.
+inline constexpr char kNoStorage = 0;
+
+} // namespace reply_assembly
 
 class CReplyAssembler {
 public:
@@ -62,12 +93,12 @@ private:
         bool m_hasSingles = false; // the marker holds one-byte characters
     };
 
-    inline bool FeedQuietByte(char c);
+    inline bool FeedQuietByte(unsigned char u);
     ReplyEvents FeedAnyByte(char c);
     bool ChangedElsewhere() const;
     void Classify(unsigned char byte);
     void StepPair(unsigned char trail) {
-        const unsigned ch = (static_cast<unsigned>(m_lead) << 8) | trail;
+        const unsigned ch = (m_lead << 8) | trail;
         m_success.Step(ch);
         m_historyEnd.Step(ch);
     }
@@ -82,57 +113,67 @@ private:
     qsizetype m_scanned = 0;
     const char* m_data = nullptr;
     char m_last = 0;
+    // For FeedQuietByte: the storage it may write to (null when it may not), and how far into
+    // its allocation that storage begins.
+    const char* m_quietData = &reply_assembly::kNoStorage;
+    qsizetype m_quietOffset = 0;
 
-    bool m_pendingTrail = false; // the last classified byte was a lead byte
-    unsigned char m_lead = 0;    // that lead byte
-    bool m_hasProbe = false;     // a "?" begins a character of the buffer
-    bool m_hasEnd = false;       // a "$" begins a character of the buffer
-    CCharMatcher m_success;      // "成功"
-    CCharMatcher m_historyEnd;   // "历史记录调阅结束"
-    bool m_singlesRestart;       // one-byte characters restart both matchers
+    unsigned m_lead = 0;     // the last classified byte when it is a lead byte (awaiting its trail)
+    bool m_hasProbe = false; // a "?" begins a character of the buffer
+    bool m_hasEnd = false;   // a "$" begins a character of the buffer
+    CCharMatcher m_success;  // "成功"
+    CCharMatcher m_historyEnd; // "历史记录调阅结束"
+    // kQuietWithSingles when one-byte characters restart both matchers, else kQuietLeadsOnly.
+    const reply_assembly::QuietKinds& m_quietKinds;
 };
 
 // Feed is inline so that the common byte costs no call: see FeedQuietByte.
 inline ReplyEvents CReplyAssembler::Feed(unsigned char byte) {
-    const char c = byte == 0 ? ' ' : static_cast<char>(byte);
-    if (FeedQuietByte(c))
+    if (FeedQuietByte(byte)) [[likely]]
         return ReplyEvents{};
-    return FeedAnyByte(c);
+    return FeedAnyByte(byte == 0 ? ' ' : static_cast<char>(byte));
 }
 
-// Most bytes are neither "?" nor "$" and do not begin a reply (so they make no "E" or "H"
-// either): they only go into the buffer and move the character state on. When the buffer is as
-// the assembler left it, unshared and with room at its end, this does for such a byte exactly
-// what FeedAnyByte does, writing it the way QByteArray::append does (the storage always keeps a
-// byte for the terminating zero beyond its capacity) without append's out-of-line call, which
-// would cost more than all the rest. Returns false, having done nothing, in every other case.
-inline bool CReplyAssembler::FeedQuietByte(char c) {
-    if (c == protocol::kProbeMarker || c == protocol::kReplyEnd || m_scanned <= 0)
-        return false;
+// Most bytes are neither "?", "$" nor a zero byte and do not begin a reply (so they make no "E"
+// or "H" either): they only go into the buffer and move the character state on. When the buffer
+// is as the assembler left it, unshared and with room at its end, this does for such a byte
+// exactly what FeedAnyByte does, writing it the way QByteArray::append does (the storage always
+// keeps a byte for the terminating zero beyond its capacity) without append's out-of-line call,
+// which would cost more than all the rest. Returns false, having done nothing, in every other
+// case.
+inline bool CReplyAssembler::FeedQuietByte(unsigned char u) {
+    using reply_assembly::QuietKind;
     auto& d = m_buffer.data_ptr();
-    if (d.size != m_scanned || d.data() != m_data || m_data[m_scanned - 1] != m_last ||
-        d.needsDetach() || d.freeSpaceAtEnd() < 1)
+    // m_quietData is kNoStorage unless the buffer held bytes in storage of its own when the
+    // assembler last left it. That storage may have been shared with a copy or reallocated in
+    // place since.
+    const qsizetype size = d.size;
+    if (d.ptr != m_quietData || size != m_scanned)
         return false;
-    const auto u = static_cast<unsigned char>(c);
-    if (m_pendingTrail) {
-        m_pendingTrail = false;
+    const auto* header = d.d_ptr();
+    if (header == nullptr || header->needsDetach() || m_quietOffset + size >= header->alloc ||
+        d.ptr[size - 1] != m_last)
+        return false;
+    const QuietKind kind = m_quietKinds[u];
+    if (m_lead != 0) {
+        if (kind == QuietKind::Other)
+            return false;
         StepPair(u);
-    } else if (gbk::IsLeadByte(u)) {
-        m_pendingTrail = true;
-        m_lead = u;
-    } else if (m_singlesRestart) {
+        m_lead = 0;
+    } else if (kind == QuietKind::Single) {
         m_success.Restart();
         m_historyEnd.Restart();
+    } else if (kind == QuietKind::Lead) {
+        m_lead = u;
     } else {
         return false;
     }
-    // Locals, so that the byte stores need not be followed by reloads of the size.
-    char* const data = d.data();
-    const qsizetype size = m_scanned;
-    data[size] = c;
-    data[size + 1] = '\0';
+    // The byte and the terminating zero in one store; locals, so that the stores need not be
+    // followed by reloads.
+    const auto pair = static_cast<quint16>(qToLittleEndian<quint16>(u));
+    std::memcpy(d.ptr + size, &pair, sizeof pair);
     d.size = size + 1;
     m_scanned = size + 1;
-    m_last = c;
+    m_last = static_cast<char>(u);
     return true;
 }

@@ -193,18 +193,21 @@ TEST_F(ComPortIo, CloseThenOpenAgainWorks) {
 TEST_F(ComPortIo, OpenOnAMonitoredPortEndsTheOldThreadFirst) {
     metersim::MeterSimulator other;
     ASSERT_TRUE(other.Start());
-    const int base = ThreadCount();
+    // Other threads of the process (the simulators', Qt's) may still be starting: count from a
+    // settled state, and let a foreign thread that comes and goes pass.
+    const int base = SettledThreadCount();
     CComPort port;
     RecordingOwner second;
     ASSERT_TRUE(OpenMeterLine(port, &owner, sim->SlavePath()));
     ASSERT_TRUE(port.StartMonitoring());
-    EXPECT_EQ(ThreadCount(), base + 1);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base + 1; }, 2s));
 
     ASSERT_TRUE(OpenMeterLine(port, &second, other.SlavePath()));
-    EXPECT_EQ(ThreadCount(), base) << "the old monitor thread has ended";
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base; }, 2s))
+        << "the old monitor thread has ended";
     EXPECT_EQ(DescriptorsOn(sim->SlavePath()), 1) << "the old port is closed";
     ASSERT_TRUE(port.StartMonitoring());
-    EXPECT_EQ(ThreadCount(), base + 1);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base + 1; }, 2s));
 
     // The old port is free again and the new one talks to its own owner only.
     CComPort another;

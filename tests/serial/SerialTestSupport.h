@@ -123,6 +123,8 @@ private:
 
 // Number of threads of this process.
 int ThreadCount();
+// The thread count once it has stayed the same for 100 ms (at most 5 s).
+int SettledThreadCount();
 // Descriptors of this process that refer to the given device path.
 int DescriptorsOn(const QString& devicePath);
 // CPU time this process has used, in milliseconds.
