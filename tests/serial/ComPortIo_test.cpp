@@ -133,7 +133,7 @@ TEST_F(ComPortIo, AWriteFromInsideTheByteHandlerStartsOnAnEmptyLine) {
 TEST_F(ComPortIo, CloseFromInsideTheByteHandlerStopsTheDeliveryAtOnce) {
     StartSim(Records(200, 5));
     CComPort port;
-    const int base = ThreadCount();
+    const int base = SettledThreadCount();
     owner.onByte = [&](unsigned char) {
         if (owner.received.size() == 10)
             port.Close();
