@@ -61,23 +61,21 @@ void CPage1::SetMainTexts(const CMainTexts& texts) {
 }
 
 void CPage1::ApplyRecordsLayout() {
-    const CMainTexts& t = m_mainTexts;
-    ReplaceColumns({{t.m_strColNo, 150},
-                    {t.m_strColWavelength, 150},
-                    {t.m_strColLinear, 100},
-                    {t.m_strColLog, 150},
-                    {t.m_strColTestTime, 150},
-                    {t.m_strColDescription, 200}});
+    ApplyMeasurementLayout(200);
 }
 
 void CPage1::ApplyDownloadLayout() {
+    ApplyMeasurementLayout(150);
+}
+
+void CPage1::ApplyMeasurementLayout(int descriptionWidth) {
     const CMainTexts& t = m_mainTexts;
     ReplaceColumns({{t.m_strColNo, 150},
                     {t.m_strColWavelength, 150},
                     {t.m_strColLinear, 100},
                     {t.m_strColLog, 150},
                     {t.m_strColTestTime, 150},
-                    {t.m_strColDescription, 150}});
+                    {t.m_strColDescription, descriptionWidth}});
 }
 
 std::pair<int, int> CPage1::SystemParamWidths(UiLanguage language) {

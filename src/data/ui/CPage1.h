@@ -125,6 +125,8 @@ private:
         QByteArray title;
         int width;
     };
+    // The six measurement columns; only the description's width differs between the layouts.
+    void ApplyMeasurementLayout(int descriptionWidth);
     void ReplaceColumns(std::initializer_list<ColumnSpec> columns);
     void ReplaceColumns(const std::vector<ColumnSpec>& columns);
     void ScrollToLastRow();
