@@ -1,6 +1,18 @@
 #include "link/ReplyAssembler.h"
 
+#include <algorithm>
+
 namespace {
+
+// What a byte is to FeedRun's scan (bits of CReplyAssembler::m_runKinds).
+constexpr unsigned char kRunLead = 1;        // a lead byte: it and the next byte are one character
+constexpr unsigned char kRunStop = 2;        // "?" or "$": the character reports something
+constexpr unsigned char kRunMarkerStart = 4; // a character this byte begins may begin a marker
+
+// The character a received byte stands for: the zero byte goes into the buffer as a space.
+constexpr unsigned char Stored(unsigned char byte) {
+    return byte == 0 ? static_cast<unsigned char>(' ') : byte;
+}
 
 // The value of a two-byte character; one-byte characters keep their byte value (below 0x100).
 constexpr unsigned PairValue(unsigned char lead, unsigned char trail) {
@@ -53,6 +65,26 @@ CReplyAssembler::CReplyAssembler(QByteArray& buffer)
       m_quietKinds(!m_success.HasSingles() && !m_historyEnd.HasSingles()
                        ? reply_assembly::kQuietWithSingles
                        : reply_assembly::kQuietLeadsOnly) {
+    for (int b = 0; b < 256; ++b) {
+        const auto u = static_cast<unsigned char>(b);
+        unsigned char kind = 0;
+        if (gbk::IsLeadByte(u))
+            kind |= kRunLead;
+        if (u == static_cast<unsigned char>(protocol::kProbeMarker) ||
+            u == static_cast<unsigned char>(protocol::kReplyEnd))
+            kind |= kRunStop;
+        m_runKinds[static_cast<size_t>(b)] = kind;
+    }
+    for (const CCharMatcher* matcher : {&m_success, &m_historyEnd}) {
+        const unsigned first = matcher->FirstChar();
+        if (first == CCharMatcher::kNoChar)
+            continue;
+        // A two-byte character is recognised by its lead byte; the scan checks it whole.
+        const unsigned byte = first > 0xFF ? first >> 8 : first;
+        m_runKinds[byte] |= kRunMarkerStart;
+        if (first == ' ')
+            m_runKinds[0] |= kRunMarkerStart;
+    }
     Resync();
 }
 
@@ -110,6 +142,90 @@ void CReplyAssembler::Classify(unsigned char byte) {
     m_hasEnd |= byte == static_cast<unsigned char>(protocol::kReplyEnd);
     m_success.Step(byte);
     m_historyEnd.Step(byte);
+}
+
+qsizetype CReplyAssembler::FeedRun(const char* data, qsizetype size, ReplyEvents& events) {
+    events = ReplyEvents{};
+    if (size <= 0)
+        return 0;
+    if (ChangedElsewhere())
+        Resync();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char first = bytes[0];
+    bool stopped = false;
+    qsizetype taken = 1;
+    if (m_hasProbe || m_hasEnd ||
+        (m_scanned == 0 && (first == static_cast<unsigned char>(protocol::kDeletionDone) ||
+                            first == static_cast<unsigned char>(protocol::kNoHistory)))) {
+        // The first byte reports already: the buffer holds a "?" or "$" someone else put there,
+        // or the byte is a one-byte reply on its own.
+        Classify(Stored(first));
+        stopped = true;
+    } else {
+        taken = ScanRun(bytes, size, stopped);
+    }
+    AppendRun(data, taken);
+    Remember();
+    if (stopped)
+        Conclude(static_cast<char>(Stored(bytes[taken - 1])), events);
+    return taken;
+}
+
+// Classifies bytes as Classify does, up to and including the first "?" or "$" that begins a
+// character (stopped is then set), or all of them. The markers' matchers see only the characters
+// that may go on with a match or begin one: the others would leave them as they are.
+qsizetype CReplyAssembler::ScanRun(const unsigned char* data, qsizetype size, bool& stopped) {
+    qsizetype i = 0;
+    if (m_lead != 0) {
+        // The run begins with the trail of the buffer's last byte.
+        if (!MatchersIdle() || (m_runKinds[m_lead] & kRunMarkerStart) != 0)
+            StepPair(Stored(data[0]));
+        m_lead = 0;
+        i = 1;
+    }
+    bool idle = MatchersIdle();
+    while (i < size) {
+        const unsigned char byte = data[i];
+        const unsigned char kind = m_runKinds[byte];
+        if (kind == 0 && idle) [[likely]] {
+            ++i;
+            continue;
+        }
+        if ((kind & kRunLead) != 0) {
+            if (i + 1 == size) {
+                m_lead = byte; // its trail comes with the next run
+                return size;
+            }
+            if (!idle || (kind & kRunMarkerStart) != 0) {
+                StepChar((static_cast<unsigned>(byte) << 8) | Stored(data[i + 1]));
+                idle = MatchersIdle();
+            }
+            i += 2;
+            continue;
+        }
+        const unsigned char ch = Stored(byte);
+        if (!idle || (kind & kRunMarkerStart) != 0) {
+            StepChar(ch);
+            idle = MatchersIdle();
+        }
+        if ((kind & kRunStop) != 0) {
+            m_hasProbe |= ch == static_cast<unsigned char>(protocol::kProbeMarker);
+            m_hasEnd |= ch == static_cast<unsigned char>(protocol::kReplyEnd);
+            stopped = true;
+            return i + 1;
+        }
+        ++i;
+    }
+    return size;
+}
+
+void CReplyAssembler::AppendRun(const char* data, qsizetype size) {
+    const qsizetype start = m_buffer.size();
+    m_buffer.append(data, size);
+    if (std::memchr(data, 0, static_cast<size_t>(size)) != nullptr) {
+        char* appended = m_buffer.data() + start;
+        std::replace(appended, appended + size, '\0', ' ');
+    }
 }
 
 ReplyEvents CReplyAssembler::FeedAnyByte(char c) {
