@@ -118,6 +118,8 @@ private:
     }
     bool MatchersIdle() const { return m_success.Idle() && m_historyEnd.Idle(); }
     qsizetype ScanRun(const unsigned char* data, qsizetype size, bool& stopped);
+    qsizetype StepCharAt(const unsigned char* data, qsizetype i, qsizetype size, bool& stopped);
+    qsizetype LeadBytesBefore(const unsigned char* data, qsizetype from, qsizetype p) const;
     void AppendRun(const char* data, qsizetype size);
     void Conclude(char c, ReplyEvents& events);
     void Resync();
@@ -144,6 +146,10 @@ private:
     const reply_assembly::QuietKinds& m_quietKinds;
     // For FeedRun: what each byte is (kRun* bits).
     std::array<unsigned char, 256> m_runKinds{};
+    // The bytes that may report or begin a marker ("?", "$", the markers' first bytes), and
+    // whether there are few enough of them for the scan to jump from one to the next.
+    std::array<unsigned char, 4> m_candidates{};
+    bool m_skipToCandidates = false;
 };
 
 // Feed is inline so that the common byte costs no call: see FeedQuietByte.
