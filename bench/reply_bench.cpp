@@ -1,5 +1,6 @@
-// Reply assembly and parsing over a generated history download, fed byte by byte as the link
-// controller does. Compares the assembler with a plain memchr scan for "$" over the same bytes.
+// Reply assembly and parsing over a generated history download, fed byte by byte (Feed) and in
+// runs as the port delivers them (FeedRun over chunks of range(1) bytes, as the link controller
+// does). Compares the assembler with a plain memchr scan for "$" over the same bytes.
 #include "CoreBenchMain.h"
 
 #include "data/RecordStore.h"
@@ -158,6 +159,83 @@ void BM_AssembleAndParse(benchmark::State& state) {
     FinishRates(state, s, best);
 }
 
+// Feeds the stream in chunks of chunkSize bytes through FeedRun, calling onReply for each reply.
+template <typename OnReply>
+void FeedInRuns(CReplyAssembler& assembler, const QByteArray& s, qsizetype chunkSize,
+                OnReply&& onReply) {
+    ReplyEvents e;
+    for (qsizetype at = 0; at < s.size(); at += chunkSize) {
+        const char* p = s.constData() + at;
+        qsizetype left = std::min(chunkSize, s.size() - at);
+        while (left > 0) {
+            const qsizetype taken = assembler.FeedRun(p, left, e);
+            p += taken;
+            left -= taken;
+            if (e.HasReply())
+                onReply(e.reply);
+        }
+    }
+}
+
+void BM_AssembleRuns(benchmark::State& state) {
+    const QByteArray& s = Stream(int(state.range(0)));
+    const qsizetype chunkSize = state.range(1);
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray buffer;
+        CReplyAssembler assembler(buffer);
+        qsizetype replyBytes = 0;
+        FeedInRuns(assembler, s, chunkSize,
+                   [&replyBytes](const QByteArray& reply) { replyBytes += reply.size(); });
+        benchmark::DoNotOptimize(replyBytes);
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (replyBytes != s.size())
+            state.SkipWithError("the replies do not add up to the stream");
+    }
+    FinishRates(state, s, best);
+    state.counters["chunk"] = double(chunkSize);
+}
+
+void BM_AssembleRunsAndParse(benchmark::State& state) {
+    const QByteArray& s = Stream(int(state.range(0)));
+    const qsizetype chunkSize = state.range(1);
+    CPageTexts texts;
+    CQuietHost host;
+    double best = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<CRecordStore>();
+        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+            store->InsertColumn(c, "c", 80);
+        g_nRecordCount = 0;
+        g_nReadMode = READ_HISTORY;
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray buffer;
+        CReplyAssembler assembler(buffer);
+        CReplyParser parser(*store, host, texts);
+        FeedInRuns(assembler, s, chunkSize, [&parser](const QByteArray& reply) {
+            parser.HandOver(reply);
+            parser.OnReplyReady();
+        });
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (store->RowCount() != state.range(0))
+            state.SkipWithError("not every record became a row");
+
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    g_nReadMode = READ_IDLE;
+    g_nRecordCount = 0;
+    FinishRates(state, s, best);
+    state.counters["chunk"] = double(chunkSize);
+}
+
 void BM_MemchrScan(benchmark::State& state) {
     const QByteArray& s = Stream(int(state.range(0)));
     for (auto _ : state) {
@@ -176,6 +254,19 @@ void BM_MemchrScan(benchmark::State& state) {
 
 BENCHMARK(BM_Assemble)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssembleAndParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 4096: the chunks the port hands over when bytes pile up; 64: short runs.
+BENCHMARK(BM_AssembleRuns)
+    ->Args({1000, 4096})
+    ->Args({10000, 4096})
+    ->Args({100000, 4096})
+    ->Args({10000, 64})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleRunsAndParse)
+    ->Args({1000, 4096})
+    ->Args({10000, 4096})
+    ->Args({100000, 4096})
+    ->Args({10000, 64})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrScan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

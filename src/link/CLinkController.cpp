@@ -55,7 +55,26 @@ void CLinkController::ShowBox(const QByteArray& gbkText) {
 }
 
 void CLinkController::OnSerialByte(unsigned char byte) {
-    const ReplyEvents events = m_assembler.Feed(byte);
+    HandleReplyEvents(m_assembler.Feed(byte));
+}
+
+void CLinkController::OnSerialBytes(const char* data, qsizetype size) {
+    ReplyEvents events;
+    while (size > 0) {
+        const qsizetype taken = m_assembler.FeedRun(data, size, events);
+        data += taken;
+        size -= taken;
+        // Only the run's last byte taken can have reported something; bytes before it need no
+        // handling, and nothing that could write or close the port ran meanwhile.
+        if (!events.probeAnswer && !events.HasReply())
+            continue;
+        HandleReplyEvents(events);
+        if (!SerialRunGoesOn())
+            return;
+    }
+}
+
+void CLinkController::HandleReplyEvents(const ReplyEvents& events) {
     if (events.probeAnswer) {
         g_bConnected.store(true);
         return;

@@ -36,6 +36,10 @@ public:
     // IComPortOwner.
     // WM_SERIAL_BYTE: reply assembly on g_strReceived and the link markers.
     void OnSerialByte(unsigned char byte) override;
+    // The same for a run of bytes, as the port delivers them: what feeding them one by one
+    // would do. It stops using the run when handling a reply has written to, closed or reopened
+    // the port (the rest of the run is dropped then, as bytes not yet delivered are).
+    void OnSerialBytes(const char* data, qsizetype size) override;
     // The port failed: stop the watchdog, end a download, tell the user, take the link down.
     void OnPortFailure() override;
     QObject* PortEventContext() override { return this; }
@@ -91,6 +95,7 @@ private:
 
     void StartTimer(Timer& timer, int periodMs);
     void StopTimer(Timer& timer);
+    void HandleReplyEvents(const ReplyEvents& events);
     void HandOver(const QByteArray& reply);
     void EndHistoryDownload();
     void LinkLostByWatchdog();

@@ -1,5 +1,5 @@
 #pragma once
-// Reply assembly: received bytes, one at a time, become the meter's replies.
+// Reply assembly: received bytes, one at a time or in runs, become the meter's replies.
 //
 // The assembler appends every byte (a zero byte as a space) to the receive buffer it was given
 // (the program passes g_strReceived) and tests, in this order: "?" anywhere (probe answer: the
@@ -7,6 +7,10 @@
 // character (a text reply; the buffer is emptied afterwards). The searches are incremental:
 // constant work per byte whatever the buffer length. Others may empty the buffer between bytes
 // (the commands do); the assembler notices and starts over.
+//
+// FeedRun takes a run of bytes and stops after the first byte that reports something, so that
+// feeding a stream in runs gives exactly the events and buffers that feeding it byte by byte
+// gives, while the buffer is checked and appended to once per run instead of once per byte.
 //
 // Thread ownership: the thread that owns the buffer (the UI thread).
 #include "link/Protocol.h"
@@ -61,6 +65,10 @@ class CReplyAssembler {
 public:
     explicit CReplyAssembler(QByteArray& buffer);
     ReplyEvents Feed(unsigned char byte);
+    // Feeds the run's bytes up to and including the first one whose Feed would report something
+    // (then events holds what it reports), or the whole run when none would (events stays
+    // empty). Returns how many bytes it took: at least one for a non-empty run.
+    qsizetype FeedRun(const char* data, qsizetype size, ReplyEvents& events);
 
 private:
     // Finds a marker in the character stream of the buffer: a match may only begin where a
@@ -76,6 +84,12 @@ private:
             if (m_state != 0 || ch == m_chars[0])
                 Advance(ch);
         }
+        // No character is needed until one that can begin the marker: nothing matched so far,
+        // or the marker has been found already.
+        bool Idle() const { return m_state == 0 || m_found; }
+        // The first character of the marker, or none (kNoChar) for an empty marker.
+        unsigned FirstChar() const { return m_count > 0 ? m_chars[0] : kNoChar; }
+        static constexpr unsigned kNoChar = ~0u;
         // After a one-byte character, for a marker that holds none.
         void Restart() { m_state = 0; }
         bool HasSingles() const { return m_hasSingles; }
@@ -97,11 +111,16 @@ private:
     ReplyEvents FeedAnyByte(char c);
     bool ChangedElsewhere() const;
     void Classify(unsigned char byte);
-    void StepPair(unsigned char trail) {
-        const unsigned ch = (m_lead << 8) | trail;
+    void StepPair(unsigned char trail) { StepChar((m_lead << 8) | trail); }
+    void StepChar(unsigned ch) {
         m_success.Step(ch);
         m_historyEnd.Step(ch);
     }
+    bool MatchersIdle() const { return m_success.Idle() && m_historyEnd.Idle(); }
+    qsizetype ScanRun(const unsigned char* data, qsizetype size, bool& stopped);
+    qsizetype StepCharAt(const unsigned char* data, qsizetype i, qsizetype size, bool& stopped);
+    qsizetype LeadBytesBefore(const unsigned char* data, qsizetype from, qsizetype p) const;
+    void AppendRun(const char* data, qsizetype size);
     void Conclude(char c, ReplyEvents& events);
     void Resync();
     void StartOver();
@@ -125,6 +144,12 @@ private:
     CCharMatcher m_historyEnd; // "历史记录调阅结束"
     // kQuietWithSingles when one-byte characters restart both matchers, else kQuietLeadsOnly.
     const reply_assembly::QuietKinds& m_quietKinds;
+    // For FeedRun: what each byte is (kRun* bits).
+    std::array<unsigned char, 256> m_runKinds{};
+    // The bytes that may report or begin a marker ("?", "$", the markers' first bytes), and
+    // whether there are few enough of them for the scan to jump from one to the next.
+    std::array<unsigned char, 4> m_candidates{};
+    bool m_skipToCandidates = false;
 };
 
 // Feed is inline so that the common byte costs no call: see FeedQuietByte.

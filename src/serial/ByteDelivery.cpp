@@ -8,6 +8,49 @@
 #include <algorithm>
 
 namespace serial {
+namespace {
+
+// The run a drain is delivering on this thread, for IComPortOwner::SerialRunGoesOn. A drain
+// that runs inside the owner's call (a nested event loop) stands in for the outer one until it
+// returns.
+struct CurrentRun {
+    const std::atomic<std::uint64_t>* liveGeneration;
+    std::uint64_t generation;
+    const std::atomic<std::uint64_t>* purgeEpoch;
+    std::uint64_t epoch;
+
+    bool GoesOn() const {
+        return liveGeneration->load(std::memory_order_acquire) == generation &&
+               purgeEpoch->load(std::memory_order_acquire) == epoch;
+    }
+};
+
+thread_local const CurrentRun* t_currentRun = nullptr;
+
+class CurrentRunScope {
+public:
+    explicit CurrentRunScope(const CurrentRun& run) : m_outer(t_currentRun) { t_currentRun = &run; }
+    ~CurrentRunScope() { t_currentRun = m_outer; }
+    CurrentRunScope(const CurrentRunScope&) = delete;
+    CurrentRunScope& operator=(const CurrentRunScope&) = delete;
+
+private:
+    const CurrentRun* m_outer;
+};
+
+} // namespace
+} // namespace serial
+
+bool IComPortOwner::SerialRunGoesOn() {
+    return serial::t_currentRun == nullptr || serial::t_currentRun->GoesOn();
+}
+
+void IComPortOwner::OnSerialBytes(const char* data, qsizetype size) {
+    for (qsizetype i = 0; i < size && SerialRunGoesOn(); ++i)
+        OnSerialByte(static_cast<unsigned char>(data[i]));
+}
+
+namespace serial {
 
 std::shared_ptr<ByteDelivery> ByteDelivery::Create() {
     return std::shared_ptr<ByteDelivery>(new ByteDelivery());
@@ -137,12 +180,14 @@ void ByteDelivery::Drain(std::uint64_t generation) {
         return;
     }
 
-    for (const unsigned char byte : batch) {
-        // The owner may have closed, reopened or written (purged) from inside the last call.
-        if (m_liveGeneration.load(std::memory_order_acquire) != generation ||
-            m_purgeEpoch.load(std::memory_order_acquire) != epoch)
-            break;
-        owner->OnSerialByte(byte);
+    {
+        // The owner stops using the run once it has closed, reopened or written (purged) from
+        // inside its call; a purge since the batch was taken drops all of it.
+        const CurrentRun run{&m_liveGeneration, generation, &m_purgeEpoch, epoch};
+        const CurrentRunScope scope(run);
+        if (run.GoesOn())
+            owner->OnSerialBytes(reinterpret_cast<const char*>(batch.data()),
+                                 static_cast<qsizetype>(batch.size()));
     }
 
     std::lock_guard lock(m_mutex);

@@ -6,8 +6,11 @@
 //    thread (the callers of CComPort). Every member is guarded by m_mutex.
 //  - The monitor thread appends chunks to one queue and posts ONE drain call (queued, through
 //    PostTo) to the owner's context object when the queue becomes non-empty. The drain runs on the
-//    context's thread and calls the owner once per byte, in order; it never holds the lock during a
-//    call, so the owner may call Write, Close or Open from inside OnSerialByte.
+//    context's thread and hands the owner everything queued as one run (OnSerialBytes), in order;
+//    it never holds the lock during a call, so the owner may call Write, Close or Open from inside
+//    it. The run's bytes count as delivered except those the owner leaves unused once
+//    IComPortOwner::SerialRunGoesOn() turns false: those are dropped, as a write, a close or a new
+//    period drops what was not yet delivered. No call ever sees a byte twice.
 //  - Each owner period has a generation. Detach ends the period: drains and pushes of an older
 //    generation deliver nothing. Called from another thread than the drain's, Detach waits until
 //    a callback in progress has returned, so no callback reaches a detached owner after Detach
@@ -75,7 +78,7 @@ private:
     bool m_failureReported = false;
     int m_callbackDepth = 0;
     std::thread::id m_callbackThread;
-    // Read by the drain between bytes without the lock; written under it.
+    // Read without the lock while a run is delivered (SerialRunGoesOn); written under it.
     std::atomic<std::uint64_t> m_liveGeneration{0};
     std::atomic<std::uint64_t> m_purgeEpoch{0};
 };

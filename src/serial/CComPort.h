@@ -30,6 +30,17 @@ public:
     virtual ~IComPortOwner() = default;
     // One call per received byte (0-255), in arrival order.
     virtual void OnSerialByte(unsigned char byte) = 0;
+    // What the port delivers: runs of received bytes, contiguous and in arrival order, each byte
+    // in exactly one run. The default hands the bytes to OnSerialByte one by one while
+    // SerialRunGoesOn() holds. An override must do the same: once it has done anything that may
+    // write, close or reopen the port (directly, or through a nested event loop), it uses the
+    // rest of the run only while SerialRunGoesOn() holds; the bytes after are dropped, as a write
+    // drops the bytes not yet delivered.
+    virtual void OnSerialBytes(const char* data, qsizetype size);
+    // Inside OnSerialBytes: whether the rest of the run is still to be delivered. False once the
+    // port has been written to, closed or reopened, or the owner detached, since the run began.
+    // True outside a delivery (a caller that hands over bytes itself).
+    static bool SerialRunGoesOn();
     // The port has failed (adapter unplugged, hang-up, read error); at most once per open.
     virtual void OnPortFailure() = 0;
     // The object whose thread runs the two calls above; it must outlive the port's use.

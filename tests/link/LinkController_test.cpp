@@ -2,7 +2,10 @@
 // recording view, scripted boxes and a scripted port.
 #include "LinkTestSupport.h"
 
+#include "serial/ByteDelivery.h"
+
 #include <QEventLoop>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -31,6 +34,19 @@ protected:
     void Feed(const QByteArray& bytes) {
         for (char c : bytes)
             controller->OnSerialByte(static_cast<unsigned char>(c));
+    }
+    // The bytes as the port delivers them: in runs of at most runLength bytes.
+    void FeedRuns(const QByteArray& bytes, qsizetype runLength) {
+        for (qsizetype at = 0; at < bytes.size(); at += runLength)
+            controller->OnSerialBytes(bytes.constData() + at,
+                                      std::min(runLength, bytes.size() - at));
+    }
+    // runLength 0: byte by byte.
+    void FeedAs(const QByteArray& bytes, qsizetype runLength) {
+        if (runLength == 0)
+            Feed(bytes);
+        else
+            FeedRuns(bytes, runLength);
     }
     // Connected, Read history has set the flag and sent "H\r": the watchdog runs.
     void StartDownload() {
@@ -120,19 +136,21 @@ TEST_F(LinkControllerTest, ReplyMarkers) {
          false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResetLinkGlobals();
-        controller =
-            std::make_unique<CLinkController>(view, texts, LANG_EN_GENERIC, nullptr, &port);
-        controller->SetManualTimers(true);
-        if (c.downloading)
-            StartDownload();
-        view.Take();
-        Feed(c.bytes);
-        EXPECT_EQ(Events(), c.events);
-        EXPECT_EQ(g_strReceived, c.bufferAfter);
-        EXPECT_EQ(controller->ReadingHistory(), c.downloadingAfter);
-        EXPECT_EQ(controller->IsTimerRunning(IDT_WATCHDOG), c.downloadingAfter);
+        for (const qsizetype runLength : {0, 1, 2, 1 << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", runs of " + std::to_string(runLength));
+            ResetLinkGlobals();
+            controller =
+                std::make_unique<CLinkController>(view, texts, LANG_EN_GENERIC, nullptr, &port);
+            controller->SetManualTimers(true);
+            if (c.downloading)
+                StartDownload();
+            view.Take();
+            FeedAs(c.bytes, runLength);
+            EXPECT_EQ(Events(), c.events);
+            EXPECT_EQ(g_strReceived, c.bufferAfter);
+            EXPECT_EQ(controller->ReadingHistory(), c.downloadingAfter);
+            EXPECT_EQ(controller->IsTimerRunning(IDT_WATCHDOG), c.downloadingAfter);
+        }
     }
 }
 
@@ -386,6 +404,96 @@ TEST_F(LinkControllerTest, RepliesReachThePageOnceAndInOrderAcrossANestedModalLo
     EXPECT_GT(nestedReady, 0) << "the nested loop parsed replies too";
     EXPECT_TRUE(page.queue.empty());
     controller.reset(); // before the page goes
+}
+
+// A whole download with probes, one-byte replies and the markers, fed in runs of several
+// lengths, has exactly the effects of feeding it byte by byte.
+TEST_F(LinkControllerTest, RunsHaveTheEffectsOfSingleBytes) {
+    QByteArray stream = "noise?E\r\n$";
+    for (int i = 1; i <= 50; ++i)
+        stream += QByteArray::number(i) + gbk::FromUtf8(" 波长1310nm 功率-12.5dBm$");
+    stream += kSuccess + "$" + QByteArray("a\0b$", 4) + "\xB0$x$" + kHistoryEnd + "\r\n$H";
+    struct Effects {
+        Seq events;
+        QByteArray buffer;
+        bool connected, reading, watchdog;
+    };
+    const auto run = [&](qsizetype runLength) {
+        ResetLinkGlobals();
+        controller =
+            std::make_unique<CLinkController>(view, texts, LANG_EN_GENERIC, nullptr, &port);
+        controller->SetManualTimers(true);
+        StartDownload();
+        g_bConnected.store(false);
+        view.Take();
+        FeedAs(stream, runLength);
+        return Effects{Events(), g_strReceived, g_bConnected.load(), controller->ReadingHistory(),
+                       controller->IsTimerRunning(IDT_WATCHDOG)};
+    };
+    const Effects single = run(0);
+    EXPECT_TRUE(single.connected);
+    EXPECT_FALSE(single.reading);
+    EXPECT_EQ(single.buffer, "H");
+    EXPECT_EQ(std::count(single.events.begin(), single.events.end(), "ready"), 57);
+    for (const qsizetype runLength : {1, 2, 7, 64, 4096}) {
+        SCOPED_TRACE(runLength);
+        const Effects runs = run(runLength);
+        EXPECT_EQ(runs.events, single.events);
+        EXPECT_EQ(runs.buffer, single.buffer);
+        EXPECT_EQ(runs.connected, single.connected);
+        EXPECT_EQ(runs.reading, single.reading);
+        EXPECT_EQ(runs.watchdog, single.watchdog);
+    }
+}
+
+// Delivered by the port's hand-over in one run: when handling a reply writes to the port (which
+// drops what has not been delivered) or closes it, the controller uses no more of the run.
+TEST_F(LinkControllerTest, AWriteOrCloseWhileHandlingARunDropsTheRestOfIt) {
+    class ActingView : public RecordingView {
+    public:
+        void HandOverReply(const QByteArray& reply) override {
+            RecordingView::HandOverReply(reply);
+            if (onReply)
+                onReply();
+        }
+        std::function<void()> onReply;
+    };
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "write");
+        ResetLinkGlobals();
+        ActingView acting;
+        controller =
+            std::make_unique<CLinkController>(acting, texts, LANG_EN_GENERIC, nullptr, &port);
+        controller->SetManualTimers(true);
+        const auto delivery = serial::ByteDelivery::Create();
+        const std::uint64_t generation = delivery->Attach(controller.get());
+        const auto push = [&](const QByteArray& bytes) {
+            delivery->Push(generation, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size()));
+        };
+        bool acted = false;
+        acting.onReply = [&] {
+            if (std::exchange(acted, true))
+                return;
+            if (close)
+                delivery->Detach();
+            else
+                delivery->Discard(generation);
+        };
+        push("one$two$thr");
+        ASSERT_TRUE(WaitUntil([&] { return !acting.handedOver.empty(); }));
+        push("four$");
+        if (!close) {
+            ASSERT_TRUE(WaitUntil([&] { return acting.handedOver.size() == 2; }));
+        }
+        DrainPosted();
+        const std::vector<QByteArray> want =
+            close ? std::vector<QByteArray>{"one$"} : std::vector<QByteArray>{"one$", "four$"};
+        EXPECT_EQ(acting.handedOver, want);
+        EXPECT_TRUE(g_strReceived.isEmpty());
+        delivery->Detach();
+        controller.reset(); // before the view goes
+    }
 }
 
 } // namespace

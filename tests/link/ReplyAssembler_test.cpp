@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -81,6 +82,36 @@ std::vector<Seen> FeedAll(CReplyAssembler& a, const QByteArray& bytes, int first
     return seen;
 }
 
+bool Reports(const ReplyEvents& e) {
+    return !Kinds(e).empty() || !e.reply.isEmpty();
+}
+
+// Feeds the bytes through FeedRun in runs of at most maxRun bytes; a run that reports something
+// goes on after the byte that reported it. Seen::at is the index of that byte.
+std::vector<Seen> FeedRuns(CReplyAssembler& a, const QByteArray& bytes, qsizetype maxRun) {
+    std::vector<Seen> seen;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype run = std::min(maxRun, bytes.size() - at);
+        ReplyEvents e;
+        e.textReply = true; // FeedRun must clear what the caller left in it
+        const qsizetype taken = a.FeedRun(bytes.constData() + at, run, e);
+        if (taken < 1 || taken > run) {
+            ADD_FAILURE() << "took " << taken << " of a run of " << run;
+            break;
+        }
+        if (Reports(e))
+            seen.push_back(Record(int(at + taken - 1), e));
+        else
+            EXPECT_EQ(taken, run) << "a run that reported nothing ended early";
+        at += taken;
+    }
+    return seen;
+}
+
+// Run lengths for the table cases: byte by byte, short runs, and the whole input at once.
+constexpr qsizetype kRunLengths[] = {1, 2, 3, 1 << 20};
+
 // The literal whole-buffer rules, searching the entire buffer again after every byte.
 ReplyEvents ReferenceFeed(QByteArray& buffer, unsigned char byte) {
     ReplyEvents e;
@@ -147,6 +178,15 @@ TEST(ReplyAssembler, RecognisesEveryReplyKind) {
          ""},
         {"lead byte takes the question mark", Bytes({0x81, '?'}), {}, Bytes({0x81, '?'})},
         {"probe after a whole character", Bytes({0x81, '?', '?'}), {{2, "probe", ""}}, ""},
+        // 81 81 | 81 24 | 24: the run of lead bytes before a "$" decides whether it begins one.
+        {"lead bytes pair up before a dollar",
+         Bytes({'a', 0x81, 0x81, 0x81, '$', '$'}),
+         {{5, "text", Bytes({'a', 0x81, 0x81, 0x81, '$', '$'})}},
+         ""},
+        {"a long plain stretch, then a marker and the end",
+         QByteArray(40, '7') + G("成功") + QByteArray(20, 'x') + "$",
+         {{64, "text+success", QByteArray(40, '7') + G("成功") + QByteArray(20, 'x') + "$"}},
+         ""},
         {"lead byte 0xFE", Bytes({0xFE, '$', '$'}), {{2, "text", Bytes({0xFE, '$', '$'})}}, ""},
         {"0x80 is one byte", Bytes({0x80, '$'}), {{1, "text", Bytes({0x80, '$'})}}, ""},
         {"0xFF is one byte", Bytes({0xFF, '$'}), {{1, "text", Bytes({0xFF, '$'})}}, ""},
@@ -191,6 +231,13 @@ TEST(ReplyAssembler, RecognisesEveryReplyKind) {
         CReplyAssembler a(buffer);
         EXPECT_EQ(FeedAll(a, c.input), c.want);
         EXPECT_EQ(buffer, c.rest) << Show(buffer);
+        for (const qsizetype runLength : kRunLengths) {
+            SCOPED_TRACE(runLength);
+            QByteArray runBuffer;
+            CReplyAssembler r(runBuffer);
+            EXPECT_EQ(FeedRuns(r, c.input, runLength), c.want);
+            EXPECT_EQ(runBuffer, c.rest) << Show(runBuffer);
+        }
     }
 }
 
@@ -275,6 +322,15 @@ TEST(ReplyAssembler, FollowsChangesMadeElsewhere) {
         buffer = c.replaced;
         EXPECT_EQ(FeedAll(a, c.after), c.want);
         EXPECT_EQ(buffer, c.rest) << Show(buffer);
+        for (const qsizetype runLength : kRunLengths) {
+            SCOPED_TRACE(runLength);
+            QByteArray runBuffer;
+            CReplyAssembler r(runBuffer);
+            FeedRuns(r, c.before, runLength);
+            runBuffer = c.replaced;
+            EXPECT_EQ(FeedRuns(r, c.after, runLength), c.want);
+            EXPECT_EQ(runBuffer, c.rest) << Show(runBuffer);
+        }
     }
 }
 
@@ -406,6 +462,75 @@ TEST(ReplyAssembler, MatchesTheWholeBufferRulesOnRandomStreams) {
     for (const char* kinds :
          {"probe", "E", "H", "text", "text+success", "text+end", "text+success+end"})
         EXPECT_GT(kindsSeen[kinds], 0) << kinds;
+}
+
+// The same streams fed in runs of random lengths, now and then a single byte through Feed, are
+// compared with the whole-buffer rules event by event (a run reports at most once, at its last
+// byte taken) and buffer by buffer after every call.
+TEST(ReplyAssembler, RunsMatchTheWholeBufferRulesOnRandomStreams) {
+    std::map<std::string, int> kindsSeen;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        CStreamMaker maker(seed);
+        const QByteArray stream = maker.Stream(1 + maker.Pick(200));
+        QByteArray buffer, referenceBuffer;
+        CReplyAssembler a(buffer);
+        qsizetype at = 0;
+        while (at < stream.size()) {
+            const qsizetype left = stream.size() - at;
+            const int shape = maker.Pick(10);
+            const qsizetype run = shape == 0   ? left
+                                  : shape <= 2 ? 1 + maker.Pick(300)
+                                               : 1 + maker.Pick(12);
+            const bool single = maker.Pick(8) == 0;
+            const qsizetype length = single ? 1 : std::min(run, left);
+            ReplyEvents e;
+            qsizetype taken = 1;
+            if (single)
+                e = a.Feed(static_cast<unsigned char>(stream[at]));
+            else
+                taken = a.FeedRun(stream.constData() + at, length, e);
+            ASSERT_GE(taken, 1);
+            ASSERT_LE(taken, length);
+            for (qsizetype i = at; i < at + taken - 1; ++i) {
+                const ReplyEvents quiet =
+                    ReferenceFeed(referenceBuffer, static_cast<unsigned char>(stream[i]));
+                ASSERT_FALSE(Reports(quiet))
+                    << "seed " << seed << ": byte " << i << " reported inside a run";
+            }
+            const qsizetype last = at + taken - 1;
+            const Seen got = Record(int(last), e);
+            const Seen want =
+                Record(int(last),
+                       ReferenceFeed(referenceBuffer, static_cast<unsigned char>(stream[last])));
+            ASSERT_EQ(got, want) << "seed " << seed << " stream '" << Show(stream) << "'";
+            if (!Reports(e)) {
+                ASSERT_EQ(taken, length) << "seed " << seed << ": a quiet run ended early";
+            }
+            ASSERT_EQ(buffer, referenceBuffer) << "seed " << seed << " at " << last;
+            ++kindsSeen[got.kinds];
+            at += taken;
+            const int action = maker.Pick(40);
+            if (action == 0) {
+                buffer.clear();
+                referenceBuffer.clear();
+            } else if (action == 1) {
+                buffer = referenceBuffer = maker.Stream(maker.Pick(4));
+            }
+        }
+    }
+    for (const char* kinds :
+         {"probe", "E", "H", "text", "text+success", "text+end", "text+success+end"})
+        EXPECT_GT(kindsSeen[kinds], 0) << kinds;
+}
+
+TEST(ReplyAssembler, AnEmptyRunTakesNothing) {
+    QByteArray buffer("ab$");
+    CReplyAssembler a(buffer);
+    ReplyEvents e;
+    e.probeAnswer = true;
+    EXPECT_EQ(a.FeedRun("x", 0, e), 0);
+    EXPECT_FALSE(Reports(e));
+    EXPECT_EQ(buffer, "ab$");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Received bytes through reply assembly, and every completed reply through the parser in every
 // read mode. The first input byte steers how often a command empties the buffer between bytes.
-// Small inputs are also checked against the whole-buffer rules; a difference aborts.
+// Small inputs are also checked against the whole-buffer rules, and every input is fed a second
+// time in runs (FeedRun) alongside, which must give what feeding byte by byte gives; a difference
+// aborts.
 #include "data/RecordStore.h"
 #include "data/Records.h"
 #include "data/ReplyParser.h"
@@ -10,6 +12,7 @@
 #include "link/ReplyAssembler.h"
 #include "text/GbkText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,30 @@ bool Same(const ReplyEvents& a, const ReplyEvents& b) {
            a.historyEnd == b.historyEnd && a.reply == b.reply;
 }
 
+bool Reports(const ReplyEvents& e) {
+    return e.probeAnswer || e.HasReply() || e.success || e.historyEnd || !e.reply.isEmpty();
+}
+
+// Run lengths: mostly short, now and then as long as the port's reads.
+class CRunLengths {
+public:
+    explicit CRunLengths(uint32_t seed) : m_state(seed | 1u) {}
+    size_t Next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        const uint32_t r = m_state >> 8;
+        return r % 8 == 0 ? 4096 : 1 + r % 48;
+    }
+
+private:
+    uint32_t m_state;
+};
+
+[[noreturn]] void RunMismatch(const char* what, size_t at) {
+    std::fprintf(stderr, "reply assembly in runs differs from byte by byte: %s at byte %zu\n", what,
+                 at);
+    std::abort();
+}
+
 [[noreturn]] void Mismatch(const char* what, size_t at) {
     std::fprintf(stderr, "reply assembly differs from the whole-buffer rules: %s at byte %zu\n",
                  what, at);
@@ -106,14 +133,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 0 never empties the buffer from outside; n empties it before every n-th byte.
     const unsigned emptyEvery = data[0] % 16;
     const bool compare = size <= 1024;
-    QByteArray buffer, reference;
+    QByteArray buffer, reference, runBuffer;
     CReplyAssembler assembler(buffer);
+    // Fed in runs ahead of the byte-by-byte assembler; a run never spans an emptying.
+    CReplyAssembler runAssembler(runBuffer);
+    CRunLengths runLengths(static_cast<uint32_t>(size) * 2654435761u + data[0]);
+    ReplyEvents runEvents;
+    size_t runEnd = 1; // the bytes before it have been fed in runs
+    size_t runLength = 0;
     for (size_t i = 1; i < size; ++i) {
         if (emptyEvery != 0 && i % emptyEvery == 0) {
             buffer.clear();
             reference.clear();
+            runBuffer.clear();
+        }
+        if (i == runEnd) {
+            size_t limit = size - i;
+            if (emptyEvery != 0)
+                limit = std::min(limit, emptyEvery - i % emptyEvery);
+            runLength = std::min(limit, runLengths.Next());
+            const qsizetype taken =
+                runAssembler.FeedRun(reinterpret_cast<const char*>(data + i),
+                                     static_cast<qsizetype>(runLength), runEvents);
+            if (taken < 1 || static_cast<size_t>(taken) > runLength)
+                RunMismatch("the length taken", i);
+            runLength = static_cast<size_t>(taken) == runLength || Reports(runEvents)
+                            ? static_cast<size_t>(taken)
+                            : 0;
+            if (runLength == 0)
+                RunMismatch("a quiet run that ended early", i);
+            runEnd = i + runLength;
         }
         const ReplyEvents e = assembler.Feed(data[i]);
+        if (i + 1 < runEnd && Reports(e))
+            RunMismatch("an event inside a run", i);
+        if (i + 1 == runEnd && (!Same(e, runEvents) || buffer != runBuffer))
+            RunMismatch("the run's end", i);
         if (compare) {
             if (!Same(e, ReferenceFeed(reference, data[i])))
                 Mismatch("an event", i);
