@@ -56,41 +56,6 @@ constexpr QByteArrayView kSpaces7("       ");
 constexpr QByteArrayView kSpaces8("        ");
 constexpr QByteArrayView kCrLf("\r\n");
 
-// The text operations on views (see gbk:: for the character rule): no copies while reading.
-QByteArrayView From(QByteArrayView t, qsizetype p) {
-    if (p < 0)
-        p = 0;
-    if (p >= t.size())
-        return QByteArrayView();
-    return t.sliced(p);
-}
-
-QByteArrayView Mid(QByteArrayView t, qsizetype p, qsizetype n) {
-    if (p < 0)
-        p = 0;
-    if (n < 0)
-        n = 0;
-    if (p >= t.size() || n == 0)
-        return QByteArrayView();
-    return t.sliced(p, qMin(n, t.size() - p));
-}
-
-// gbk::Find(t, m) in one walk over the character starts: cheaper than a byte search followed
-// by a walk for the short texts of one record, and the same result.
-qsizetype FindInRecord(QByteArrayView t, QByteArrayView m) {
-    const qsizetype n = t.size();
-    const qsizetype len = m.size();
-    if (len == 0)
-        return 0;
-    const auto* data = reinterpret_cast<const unsigned char*>(t.data());
-    const auto first = static_cast<unsigned char>(m[0]);
-    for (qsizetype c = 0; c + len <= n; c += gbk::IsLeadByte(data[c]) ? 2 : 1) {
-        if (data[c] == first && std::memcmp(data + c, m.data(), static_cast<size_t>(len)) == 0)
-            return c;
-    }
-    return -1;
-}
-
 // The positions of a few markers in one record text, each at a character start of the walk
 // from the record's first byte, found in a single walk. FindFrom answers the searches of
 // "r from p" (whose walk begins at p) from them whenever p lies on that walk, which it does
@@ -134,7 +99,7 @@ public:
             const auto it = std::lower_bound(hits.begin(), hits.end(), p);
             return it == hits.end() ? -1 : *it;
         }
-        const qsizetype q = FindInRecord(m_r.sliced(p), m_markers[static_cast<size_t>(marker)]);
+        const qsizetype q = gbk::FindByWalk(m_r.sliced(p), m_markers[static_cast<size_t>(marker)]);
         return q < 0 ? -1 : p + q;
     }
 
@@ -165,15 +130,10 @@ private:
     std::vector<std::vector<qsizetype>> m_hits;
 };
 
-QByteArrayView CutBefore(QByteArrayView t, QByteArrayView m) {
-    const qsizetype pos = FindInRecord(t, m);
-    return pos < 0 ? QByteArrayView() : t.first(pos);
-}
-
 // The value between the end of label `label` (skip bytes after its start) and `terminator`.
 QByteArrayView Between(QByteArrayView r, QByteArrayView label, qsizetype skip,
                        QByteArrayView terminator) {
-    return CutBefore(From(r, FindInRecord(r, label) + skip), terminator);
+    return gbk::CutBeforeView(gbk::FromView(r, gbk::FindByWalk(r, label) + skip), terminator);
 }
 
 // Removes at most `most` trailing spaces: the separator that the writer put after the value.
@@ -268,7 +228,7 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
         const qsizetype end = recordEnd.Find(s);
         const qsizetype d = end < 0 ? -1 : end - s;
         // The record text runs up to and including the first "dBm".
-        const QByteArrayView r = Mid(t, 0, d + 3);
+        const QByteArrayView r = gbk::MidView(t, 0, d + 3);
 
         index.Build(r);
         MeasurementRecord rec;
@@ -328,7 +288,7 @@ qsizetype ReadSystemParamRecords(QByteArrayView file, const SystemParamVisitor& 
         const qsizetype p = end < 0 ? -1 : end - s;
         // The record text ends 28 bytes after the start of the range 7 label: the label, its
         // colon and a value of at most 13 bytes before "dBm".
-        const QByteArrayView r = Mid(t, 0, p + 28);
+        const QByteArrayView r = gbk::MidView(t, 0, p + 28);
 
         SystemParamRecord rec;
         rec[SYS_COL_WAVELENGTH] = Between(r, kWavelength, 5, kNm).toByteArray();

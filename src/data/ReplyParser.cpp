@@ -74,39 +74,17 @@ QByteArrayView ValueText(QByteArrayView r, qsizetype labelPos) {
     return p >= r.size() ? QByteArrayView() : r.sliced(p);
 }
 
-// The position of m in t, matching only where a character of t begins, or -1 (as gbk::Find).
-// The terminators sought lie a few bytes into a value, so one plain walk beats the general
-// search, whose setup costs more than the walk.
-qsizetype FindInValue(QByteArrayView t, QByteArrayView m) {
-    const auto* d = reinterpret_cast<const unsigned char*>(t.data());
-    const qsizetype n = t.size();
-    const qsizetype k = m.size();
-    if (k == 0)
-        return 0;
-    const auto first = static_cast<unsigned char>(m[0]);
-    for (qsizetype i = 0; i + k <= n; i += gbk::IsLeadByte(d[i]) ? 2 : 1)
-        if (d[i] == first && std::memcmp(d + i, m.data(), static_cast<size_t>(k)) == 0)
-            return i;
-    return -1;
-}
-
-// t cut before the first m that begins a character of t; empty without m.
-QByteArrayView CutBefore(QByteArrayView t, QByteArrayView m) {
-    const qsizetype pos = FindInValue(t, m);
-    return pos < 0 ? QByteArrayView() : t.first(pos);
-}
-
 QByteArray Wavelength(QByteArrayView r, const LabelPositions& at) {
-    return CutBefore(ValueText(r, at.wavelength), "nm").toByteArray();
+    return gbk::CutBeforeView(ValueText(r, at.wavelength), "nm").toByteArray();
 }
 
 QByteArray LogPower(QByteArrayView r, const LabelPositions& at) {
-    return CutBefore(ValueText(r, at.log), "dBm").toByteArray();
+    return gbk::CutBeforeView(ValueText(r, at.log), "dBm").toByteArray();
 }
 
 // The time text as the meter wrote it, up to the CR.
 QByteArrayView RawTime(QByteArrayView r, const LabelPositions& at) {
-    return CutBefore(ValueText(r, at.time), "\r");
+    return gbk::CutBeforeView(ValueText(r, at.time), "\r");
 }
 
 QByteArray TestTime(QByteArrayView rawTime) {
@@ -122,7 +100,7 @@ QByteArray TestTime(QByteArrayView rawTime) {
 // write a leading "0" that the list does not show, so there the first byte goes when it is "0".
 QByteArray LinearPower(QByteArrayView r, const LabelPositions& at, bool dropLeadingZero) {
     const QByteArrayView l = ValueText(r, at.linear);
-    const qsizetype w = FindInValue(l, "W");
+    const qsizetype w = gbk::FindByWalk(l, "W");
     if (w < 0)
         return QByteArray();
     if (dropLeadingZero && l.startsWith('0'))
@@ -195,7 +173,7 @@ void CReplyParser::ParseHistory(const QByteArray& r) {
     if (at.wave < 0)
         return;
     const QByteArrayView rawTime = RawTime(r, at);
-    if (FindInValue(rawTime, kEmptySlot) >= 0)
+    if (gbk::FindByWalk(rawTime, kEmptySlot) >= 0)
         return; // an empty record slot of the meter
     const int row = InsertRecordRow();
     m_store.SetCellText(row, COL_TEST_TIME, TestTime(rawTime));

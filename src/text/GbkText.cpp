@@ -5,7 +5,9 @@
 namespace gbk {
 namespace {
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 } // namespace
 
@@ -33,6 +35,43 @@ qsizetype Find(QByteArrayView t, QByteArrayView m, qsizetype from) {
         // The candidate starts at a trail byte; go on from the character after it.
         searchFrom = boundary;
     }
+}
+
+qsizetype FindByWalk(QByteArrayView t, QByteArrayView m) {
+    const qsizetype n = t.size();
+    const qsizetype len = m.size();
+    if (len == 0)
+        return 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(t.data());
+    const auto first = static_cast<unsigned char>(m[0]);
+    for (qsizetype c = 0; c + len <= n; c += IsLeadByte(data[c]) ? 2 : 1) {
+        if (data[c] == first && std::memcmp(data + c, m.data(), static_cast<size_t>(len)) == 0)
+            return c;
+    }
+    return -1;
+}
+
+QByteArrayView FromView(QByteArrayView t, qsizetype p) {
+    if (p < 0)
+        p = 0;
+    if (p >= t.size())
+        return QByteArrayView();
+    return t.sliced(p);
+}
+
+QByteArrayView MidView(QByteArrayView t, qsizetype p, qsizetype n) {
+    if (p < 0)
+        p = 0;
+    if (n < 0)
+        n = 0;
+    if (p >= t.size() || n == 0)
+        return QByteArrayView();
+    return t.sliced(p, qMin(n, t.size() - p));
+}
+
+QByteArrayView CutBeforeView(QByteArrayView t, QByteArrayView m) {
+    const qsizetype pos = FindByWalk(t, m);
+    return pos < 0 ? QByteArrayView() : t.first(pos);
 }
 
 QByteArray From(const QByteArray& t, qsizetype p) {

@@ -68,8 +68,27 @@ TEST(GbkCodec, RoundTripAndInvalidBytes) {
               Bytes({0xC0, 0xFA, 0xCA, 0xB7, 0xBC, 0xC7, 0xC2, 0xBC, 0xB5, 0xF7, 0xD4, 0xC4, 0xBD,
                      0xE1, 0xCA, 0xF8}));
     const QString shown = gbk::ToUnicode(Bytes({'a', 0xFF, 'b', 0x81}));
-    EXPECT_EQ(shown, QString::fromUtf8("a\xEF\xBF\xBD" "b\xEF\xBF\xBD"));
+    EXPECT_EQ(shown, QString::fromUtf8("a\xEF\xBF\xBD"
+                                       "b\xEF\xBF\xBD"));
     EXPECT_EQ(gbk::FromUnicode(QString::fromUtf8("a\xF0\x9F\x98\x80")), QByteArray("a??"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GbkFind, WalkAndViewFormsAgreeWithTheCopyingForms) {
+    const QByteArray lead = Bytes({0xB2, 0xA8, 0xB3, 0xA4, 0x81, '$', '$', 'n', 'm'});
+    const QByteArray needles[] = {"$", "nm", Bytes({0xA8, 0xB3}), Bytes({0xB3, 0xA4}), "", "x"};
+    for (const QByteArray& m : needles) {
+        EXPECT_EQ(gbk::FindByWalk(lead, m), gbk::Find(lead, m)) << m.toHex().constData();
+        EXPECT_EQ(gbk::CutBeforeView(lead, m).toByteArray(),
+                  m.isEmpty() ? QByteArray() : gbk::CutBefore(lead, m));
+    }
+    for (qsizetype p : {-3, 0, 4, 9, 20}) {
+        EXPECT_EQ(gbk::FromView(lead, p).toByteArray(), gbk::From(lead, p));
+        EXPECT_EQ(gbk::MidView(lead, p, 3).toByteArray(), gbk::Mid(lead, p, 3));
+    }
 }
 
 } // namespace
