@@ -11,8 +11,8 @@
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
 #include "link/CLinkController.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 #include "data/RecordStore.h"
 #include "data/Records.h"
 #include "data/ReplyParser.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "link/ReplyAssembler.h"
 #include "text/GbkCodec.h"
 

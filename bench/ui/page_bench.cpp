@@ -2,9 +2,9 @@
 // every reply handed over to the page and its WM_REPLY_READY posted, then the event loop runs
 // until every reply is parsed, every row is in the view, the last row is scrolled into view and
 // the view has painted. Reported: time per stream and the process's peak resident set.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>

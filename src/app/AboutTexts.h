@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the About box by language, GBK bytes. The branded variants append the maker's
 // values, which are build settings (PM_COMPANY_CN, PM_TEL_EN, ... as UTF-8 compile definitions).
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application's own titles: the application title (also the caption of application-wide
 // message boxes), the document title and the main window's caption by language. GBK bytes.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QByteArray>
 

@@ -7,8 +7,8 @@
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "data/RecordStore.h"
 #include "data/Records.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 #include "text/GbkText.h"
 

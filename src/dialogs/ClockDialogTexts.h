@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the clock dialog by language (GBK bytes) and the command it sends.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QByteArray>
 #include <QDate>

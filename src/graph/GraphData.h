@@ -9,7 +9,7 @@
 // handled before and the plot message after these writes (both are posted).
 //
 // Thread ownership: UI thread only.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QString>
 #include <array>

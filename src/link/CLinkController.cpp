@@ -1,8 +1,8 @@
 #include "link/CLinkController.h"
 
 #include "common/MessageBoxSeam.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QMetaObject>

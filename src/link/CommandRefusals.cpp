@@ -1,6 +1,6 @@
 #include "link/CommandRefusals.h"
 
-#include "link/MessageTexts.h"
+#include "common/MessageTexts.h"
 
 CommandNeeds NeedsOf(FrameCommand command) {
     switch (command) {

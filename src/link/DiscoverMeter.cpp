@@ -1,6 +1,6 @@
 #include "link/DiscoverMeter.h"
 
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
 

@@ -2,7 +2,7 @@
 // The main window's fixed layout: command ids, the two menu bars, the two toolbars, the image
 // list, the command prompts and the status bar indicators. Window-free: the frame builds its
 // widgets from these tables. Texts are UTF-8 (they are shown, never stored).
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QString>
 #include <array>

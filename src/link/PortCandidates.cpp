@@ -1,6 +1,6 @@
 #include "link/PortCandidates.h"
 
-#include "app/IniFile.h"
+#include "common/IniFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "link/MessageTexts.h"
+#include "common/MessageTexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "link/CommandRefusals.h"
-#include "link/MessageTexts.h"
+#include "common/MessageTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // a scripted port, the texts, and waiting on the event loop.
 #include "common/MessageBoxSeam.h"
 #include "link/CLinkController.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QCoreApplication>

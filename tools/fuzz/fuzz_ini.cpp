@@ -2,8 +2,8 @@
 // Input layout: byte 0 = section length, byte 1 = key length (each taken modulo 16), then the
 // section bytes, the key bytes, and the rest is the file text. The text is also looked up with
 // the real section and key.
-#include "app/IniText.h"
-#include "app/UiLanguage.h"
+#include "common/IniText.h"
+#include "common/UiLanguage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

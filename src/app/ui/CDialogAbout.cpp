@@ -1,7 +1,7 @@
 #include "app/ui/CDialogAbout.h"
 
 #include "app/AboutTexts.h"
-#include "link/ui/FrameImages.h"
+#include "app/ui/FrameImages.h"
 #include "text/GbkCodec.h"
 
 #include <QGridLayout>

@@ -1,13 +1,13 @@
 #include "app/ui/CPM3200_ProjectApp.h"
 
 #include "app/AppTexts.h"
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/CommandLine.h"
 #include "app/ui/ProgramPages.h"
 #include "link/CLinkController.h"
-#include "link/ui/CMainFrame.h"
-#include "link/ui/FrameImages.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/FrameImages.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/ui/CPM3200_ProjectView.h"
 
 #include "app/ui/CTabStrip.h"
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>

@@ -4,8 +4,8 @@
 #include "app/ui/CPM3200_ProjectView.h"
 #include "data/ui/CPage1.h"
 #include "link/CLinkController.h"
-#include "link/LinkGlobals.h"
-#include "link/ui/CMainFrame.h"
+#include "common/ProgramState.h"
+#include "app/ui/CMainFrame.h"
 
 #include <QCoreApplication>
 #include <QPixmap>

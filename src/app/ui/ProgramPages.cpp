@@ -1,9 +1,9 @@
 #include "app/ui/ProgramPages.h"
 
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
-#include "link/ui/CMainFrame.h"
+#include "app/ui/CMainFrame.h"
 
 PageFactories ProgramPageFactories() {
     PageFactories f;

@@ -5,7 +5,7 @@
 #include "app/ui/CommandLine.h"
 #include "app/ui/QtSeams.h"
 #include "app/ui/WhenShown.h"
-#include "link/ui/CMainFrame.h"
+#include "app/ui/CMainFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>

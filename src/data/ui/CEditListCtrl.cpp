@@ -4,7 +4,7 @@
 #include "data/RecordStore.h"
 #include "data/ui/CListCellEdit.h"
 #include "data/ui/CellDelegate.h"
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>

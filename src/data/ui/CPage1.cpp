@@ -1,10 +1,10 @@
 #include "data/ui/CPage1.h"
 
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "common/MessageBoxSeam.h"
 #include "graph/ui/CPage2.h"
-#include "link/ui/CMainFrame.h"
+#include "app/ui/CMainFrame.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>

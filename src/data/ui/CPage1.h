@@ -16,8 +16,8 @@
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
 #include "data/ui/CEditListCtrl.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "dialogs/ui/CDialogSetTime.h"
 
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "dialogs/ClockDialogTexts.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"

@@ -13,7 +13,7 @@
 // m_page2->SetShownFile(&page1FileCommands); m_page2->hide();`. It records itself in g_pPage2.
 //
 // Thread ownership: UI thread only.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "graph/GraphData.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "print/ui/PrintCommand.h"
 
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "print/ui/CPrintEngine.h"
 #include "print/ui/CPrintReport.h"
 #include "print/ui/PrintDialogSeam.h"

@@ -1,6 +1,6 @@
 #include "app/AboutTexts.h"
 #include "app/ui/CDialogAbout.h"
-#include "link/ui/ScopedLanguage.h"
+#include "app/ui/ScopedLanguage.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CPM3200_ProjectView.h"
-#include "link/LinkGlobals.h"
-#include "link/ui/CMainFrame.h"
-#include "link/ui/ScopedLanguage.h"
+#include "common/ProgramState.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/ScopedLanguage.h"
 
 #include <QApplication>
 #include <QTabBar>

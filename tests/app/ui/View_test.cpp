@@ -1,5 +1,5 @@
 #include "app/ui/CPM3200_ProjectView.h"
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "data/ui/CEditListCtrl.h"
 #include "data/ui/CListCellEdit.h"
 #include "data/ui/CellDelegate.h"
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QFontMetrics>

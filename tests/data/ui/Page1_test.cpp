@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "dialogs/ui/CDialogSetTime.h"
-#include "link/ui/ScopedLanguage.h"
+#include "app/ui/ScopedLanguage.h"
 
 #include <QComboBox>
 #include <QDateEdit>

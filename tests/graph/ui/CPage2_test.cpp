@@ -5,8 +5,8 @@
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "graph/ui/CPage2.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 
 #include <QApplication>
 #include <QCategoryAxis>

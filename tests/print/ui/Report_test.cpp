@@ -2,7 +2,7 @@
 #include "PdfProbe.h"
 #include "PrintTestSupport.h"
 
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "print/ui/CPrintEngine.h"
 #include "print/ui/CPrintReport.h"
 #include "print/ui/PrintCommand.h"

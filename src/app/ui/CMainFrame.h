@@ -8,14 +8,14 @@
 // the program, opening files on the desktop, running modal dialogs) go through services that
 // tests replace.
 // UI thread only.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 #include "common/MessageBoxSeam.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "link/FrameLayout.h"
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 #include "link/LinkView.h"
-#include "link/MessageTexts.h"
-#include "link/ui/LockKeys.h"
+#include "common/MessageTexts.h"
+#include "app/ui/LockKeys.h"
 
 #include <QByteArray>
 #include <QIcon>

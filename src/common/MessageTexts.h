@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the main window and of the text data page in the four language variants. All
 // texts are GBK byte strings; with LANG_UNSET every text is empty.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QByteArray>
 #include <array>

@@ -1,12 +1,12 @@
-#include "link/ui/CMeterCommands.h"
+#include "app/ui/CMeterCommands.h"
 
 #include "app/ui/CPM3200_ProjectView.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
 #include "link/CLinkController.h"
-#include "link/LinkGlobals.h"
-#include "link/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
 

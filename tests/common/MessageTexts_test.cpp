@@ -1,4 +1,4 @@
-#include "link/MessageTexts.h"
+#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <gtest/gtest.h>

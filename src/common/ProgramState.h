@@ -1,5 +1,5 @@
 #pragma once
-// The link state shared by the whole program, the read modes, the private message numbers and
+// The state shared by the whole program, the read modes, the private message numbers and
 // the timer ids of the main window.
 //
 // Thread ownership: every global here is touched only on the UI thread, except g_bConnected,

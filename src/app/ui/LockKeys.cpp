@@ -1,4 +1,4 @@
-#include "link/ui/LockKeys.h"
+#include "app/ui/LockKeys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 // A main window built in the language of a test's own config.ini, with recording services,
 // hooks and message boxes.
 #include "common/MessageBoxSeam.h"
-#include "link/LinkGlobals.h"
-#include "link/ui/CMainFrame.h"
-#include "link/ui/ScopedLanguage.h"
+#include "common/ProgramState.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/ScopedLanguage.h"
 
 #include <QApplication>
 #include <QDialog>

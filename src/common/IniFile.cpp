@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "common/IniFile.h"
 
-#include "app/IniText.h"
+#include "common/IniText.h"
 #include "text/GbkText.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "link/ui/HelpLauncher.h"
+#include "app/ui/HelpLauncher.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

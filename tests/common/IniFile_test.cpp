@@ -1,5 +1,5 @@
-#include "app/IniFile.h"
-#include "app/IniText.h"
+#include "common/IniFile.h"
+#include "common/IniText.h"
 #include "text/GbkCodec.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "link/ui/FrameImages.h"
+#include "app/ui/FrameImages.h"
 
 #include "link/FrameLayout.h"
 

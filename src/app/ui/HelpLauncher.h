@@ -1,7 +1,7 @@
 #pragma once
 // What the Help command opens: the compiled help file beside the program when it exists, else
 // the HTML help built into the program, and the program's directory when no language is set.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QString>
 #include <functional>

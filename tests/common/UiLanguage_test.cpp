@@ -1,5 +1,5 @@
-#include "app/IniText.h"
-#include "app/UiLanguage.h"
+#include "common/IniText.h"
+#include "common/UiLanguage.h"
 
 #include <QCoreApplication>
 #include <QDir>

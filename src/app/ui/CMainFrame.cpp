@@ -1,4 +1,4 @@
-#include "link/ui/CMainFrame.h"
+#include "app/ui/CMainFrame.h"
 
 #include "app/ui/CDialogAbout.h"
 #include "app/ui/CPM3200_ProjectView.h"
@@ -6,9 +6,9 @@
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
 #include "link/Protocol.h"
-#include "link/ui/CMeterCommands.h"
-#include "link/ui/FrameImages.h"
-#include "link/ui/HelpLauncher.h"
+#include "app/ui/CMeterCommands.h"
+#include "app/ui/FrameImages.h"
+#include "app/ui/HelpLauncher.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"

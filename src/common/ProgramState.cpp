@@ -1,4 +1,4 @@
-#include "link/LinkGlobals.h"
+#include "common/ProgramState.h"
 
 QByteArray g_strReceived;
 std::atomic<bool> g_bConnected{false};

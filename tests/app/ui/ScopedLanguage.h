@@ -1,6 +1,6 @@
 #pragma once
 // Points the language readers at a config.ini of the test's own for the lifetime of the object.
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
 #include <QByteArray>
 #include <QFile>

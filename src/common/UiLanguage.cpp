@@ -1,6 +1,6 @@
-#include "app/UiLanguage.h"
+#include "common/UiLanguage.h"
 
-#include "app/IniFile.h"
+#include "common/IniFile.h"
 #include "text/GbkText.h"
 
 #include <QCoreApplication>
