@@ -32,6 +32,7 @@ enum FrameCommandId : int {
     ID_EN_EXIT = 61459,            // Exit, English toolbar
     ID_EN_LINK = 61460,            // Link, English toolbar
     ID_APP_EXIT = 57665,           // Exit (menus, Chinese toolbar)
+    ID_RESULTS_LIBRARY = 32900,    // Results library (File menus)
 };
 
 // Status bar indicators, pane 0 first.
@@ -63,6 +64,7 @@ enum class FrameCommand {
     LinkStatus,
     Help,
     About,
+    ResultsLibrary,
 };
 FrameCommand CommandForId(int id);
 

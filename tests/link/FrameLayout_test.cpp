@@ -25,14 +25,17 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
         EXPECT_STREQ(cn[i].title, cnTitles[i]);
         EXPECT_STREQ(en[i].title, enTitles[i]);
     }
-    EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 32803, 32806,
-                                             32807, 32800, 32775, 32783}));
-    EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 61454, 61455,
-                                             61456, 32800, 32775, 32783}));
+    // The results library's item follows Print; the Parts' items are as they were.
+    EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, ID_RESULTS_LIBRARY, 0, 57665,
+                                             32803, 32806, 32807, 32800, 32775, 32783}));
+    EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, ID_RESULTS_LIBRARY, 0, 57665,
+                                             61454, 61455, 61456, 32800, 32775, 32783}));
+    EXPECT_STREQ(en[0].items[4].text, "Results library...(&L)");
+    EXPECT_STREQ(cn[0].items[4].text, "测试结果库...(&L)");
 
     // Texts exactly as they are shown, typos and key names included.
     EXPECT_STREQ(en[0].items[2].text, "Export.(&E)\tCtrl+E");
-    EXPECT_STREQ(en[0].items[5].text, "Exit...(&E)\tCtrl+E");
+    EXPECT_STREQ(en[0].items[6].text, "Exit...(&E)\tCtrl+E");
     EXPECT_STREQ(en[1].items[0].text, "ReadHistroyData(&W)\tCtrl+W");
     EXPECT_STREQ(en[3].items[1].text, "Help(&G)\tCtrl+G");
     EXPECT_STREQ(cn[1].items[0].text, "读取历史数据(&W)\tCtrl+W");
@@ -40,8 +43,10 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
             for (const MenuItemLayout& item : m.items)
-                EXPECT_EQ(item.id == ID_SEPARATOR, QString::fromUtf8(item.text).indexOf('\t') < 0)
-                    << item.text;
+                if (item.id != ID_RESULTS_LIBRARY) // no key name: the item is not the Parts'
+                    EXPECT_EQ(item.id == ID_SEPARATOR,
+                              QString::fromUtf8(item.text).indexOf('\t') < 0)
+                        << item.text;
 }
 
 TEST(FrameLayout, MenusOfBothLanguagesLeadToTheSameCommands) {
@@ -153,29 +158,18 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
         FrameCommand command;
     };
     const Case cases[] = {
-        {32803, FrameCommand::ReadHistory},
-        {61454, FrameCommand::ReadHistory},
-        {32806, FrameCommand::DeleteAll},
-        {61455, FrameCommand::DeleteAll},
-        {32807, FrameCommand::DeleteSelected},
-        {61456, FrameCommand::DeleteSelected},
-        {32800, FrameCommand::SetClock},
-        {61453, FrameCommand::SetClock},
-        {32794, FrameCommand::Open},
-        {109, FrameCommand::Save},
-        {61448, FrameCommand::Save},
-        {32776, FrameCommand::Export},
-        {32777, FrameCommand::Print},
-        {57665, FrameCommand::Exit},
-        {61459, FrameCommand::Exit},
-        {32808, FrameCommand::Link},
-        {61460, FrameCommand::Link},
-        {32795, FrameCommand::LinkStatus},
-        {32783, FrameCommand::Help},
-        {32775, FrameCommand::About},
-        {0, FrameCommand::None},
-        {61461, FrameCommand::None},
-        {12345, FrameCommand::None},
+        {32803, FrameCommand::ReadHistory},    {61454, FrameCommand::ReadHistory},
+        {32806, FrameCommand::DeleteAll},      {61455, FrameCommand::DeleteAll},
+        {32807, FrameCommand::DeleteSelected}, {61456, FrameCommand::DeleteSelected},
+        {32800, FrameCommand::SetClock},       {61453, FrameCommand::SetClock},
+        {32794, FrameCommand::Open},           {109, FrameCommand::Save},
+        {61448, FrameCommand::Save},           {32776, FrameCommand::Export},
+        {32777, FrameCommand::Print},          {57665, FrameCommand::Exit},
+        {61459, FrameCommand::Exit},           {32808, FrameCommand::Link},
+        {61460, FrameCommand::Link},           {32795, FrameCommand::LinkStatus},
+        {32783, FrameCommand::Help},           {32775, FrameCommand::About},
+        {32900, FrameCommand::ResultsLibrary}, {0, FrameCommand::None},
+        {61461, FrameCommand::None},           {12345, FrameCommand::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandForId(c.id), c.command) << c.id;

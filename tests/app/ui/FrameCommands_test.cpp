@@ -60,6 +60,8 @@ std::string Expected(FrameCommand command) {
         return "QDialog "; // no .chm beside the program: the built-in help window
     case FrameCommand::About:
         return "CDialogAbout ";
+    case FrameCommand::ResultsLibrary:
+        return "libraryWindow ";
     case FrameCommand::LinkStatus:
     case FrameCommand::None:
         break;
@@ -96,10 +98,14 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             Settle();
             if (frame.HelpWindow() && frame.HelpWindow()->isVisible())
                 m_dialogs.push_back("QDialog");
+            if (frame.LibraryWindow() && frame.LibraryWindow()->isVisible()) {
+                m_dialogs.push_back("libraryWindow");
+                frame.LibraryWindow()->close();
+            }
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        EXPECT_EQ(triggered, 11 + 10); // menu items and toolbar buttons
+        EXPECT_EQ(triggered, 12 + 10); // menu items and toolbar buttons
         EXPECT_EQ(m_portCloses, 0);
     }
 }
