@@ -32,6 +32,12 @@ CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store
     connect(&m_store, &QAbstractItemModel::modelAboutToBeReset, this,
             &CLibraryRecorder::OnModelAboutToBeReset);
     connect(&m_store, &QAbstractItemModel::modelReset, this, &CLibraryRecorder::OnModelReset);
+    // Waiting rows go without a model signal.
+    connect(&m_store, &CRecordStore::RowsAboutToBeCleared, this,
+            &CLibraryRecorder::OnModelAboutToBeReset);
+    connect(&m_store, &CRecordStore::RowsCleared, this, &CLibraryRecorder::OnModelReset);
+    connect(&m_store, &CRecordStore::WaitingRowAboutToBeRemoved, this,
+            [this](int row) { OnRowsAboutToBeRemoved(row, row); });
     connect(&m_store, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex& br) {
                 OnDataChanged(tl.row(), br.row(), tl.column(), br.column());

@@ -114,6 +114,21 @@ TEST_F(Recorder, RowsClearedBeforeTheyWereWrittenAreKeptAndOtherLayoutsAreNot) {
     ASSERT_TRUE(m_recorder->Flush());
     EXPECT_EQ(m_lib->RecordCount(), 2);
     EXPECT_FALSE(m_recorder->RecordId(0).has_value());
+
+    // Rows the view never saw (none announced yet) are cleared: the next rows are new ones.
+    Layout(MEASUREMENT_COLUMNS);
+    Append(Nth(5));
+    m_recorder->RecordFileRows("/t/a.hif");
+    ASSERT_TRUE(m_recorder->Flush());
+    ASSERT_EQ(m_store.PublishedRowCount(), 0);
+    m_store.DeleteAllRows();
+    Append(Nth(6));
+    m_recorder->RecordFileRows("/t/b.hif");
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), 4);
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{*m_recorder->RecordId(0)}, &back));
+    EXPECT_EQ(back[0].cells, Nth(6));
 }
 
 TEST_F(Recorder, RowsDeletedInTheMiddleKeepEveryOtherRowOnItsRecord) {

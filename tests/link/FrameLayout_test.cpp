@@ -25,7 +25,7 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
         EXPECT_STREQ(cn[i].title, cnTitles[i]);
         EXPECT_STREQ(en[i].title, enTitles[i]);
     }
-    // The results library's item follows Print; the Parts' items are as they were.
+    // The results library's item follows Print; every other item is as it was.
     EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, ID_RESULTS_LIBRARY, 0, 57665,
                                              32803, 32806, 32807, 32800, 32775, 32783}));
     EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, ID_RESULTS_LIBRARY, 0, 57665,
@@ -42,11 +42,12 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     EXPECT_STREQ(cn[3].items[1].text, "帮助内容(&G)\tCtrl+G");
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
-            for (const MenuItemLayout& item : m.items)
-                if (item.id != ID_RESULTS_LIBRARY) // no key name: the item is not the Parts'
-                    EXPECT_EQ(item.id == ID_SEPARATOR,
-                              QString::fromUtf8(item.text).indexOf('\t') < 0)
-                        << item.text;
+            for (const MenuItemLayout& item : m.items) {
+                if (item.id == ID_RESULTS_LIBRARY)
+                    continue; // the library's item shows no key name
+                EXPECT_EQ(item.id == ID_SEPARATOR, QString::fromUtf8(item.text).indexOf('\t') < 0)
+                    << item.text;
+            }
 }
 
 TEST(FrameLayout, MenusOfBothLanguagesLeadToTheSameCommands) {
@@ -185,7 +186,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
     used.erase(ID_SEPARATOR);
     for (int id : used)
         EXPECT_NE(CommandForId(id), FrameCommand::None) << id;
-    EXPECT_EQ(used.size(), 20u);
+    EXPECT_EQ(used.size(), 21u); // with the results library's item
 }
 
 TEST(FrameLayout, StatusBarIndicators) {

@@ -98,7 +98,8 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     // The results library; a library that cannot be opened is told in the status bar, and the
     // delete commands then refuse with the reason.
     m_pLibrary = std::make_unique<library::CResultsLibrary>();
-    const QString libraryPath = m_services.libraryPath ? m_services.libraryPath() : QString();
+    const QString libraryPath =
+        m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
     if (const Outcome opened = m_pLibrary->Open(libraryPath); !opened) {
         qWarning().noquote() << "results library:" << opened.Detail();
         m_wndStatusBar->showMessage(
@@ -186,8 +187,9 @@ void CMainFrame::RecordMeterRows() {
     if (!recorder)
         return;
     recorder->RecordMeterRows(g_nReadMode == READ_HISTORY, g_comPort.PortName());
-    // The end of a download is written at once.
-    if (m_bRecordingDownload && !(m_hooks.isReadingHistory && m_hooks.isReadingHistory())) {
+    // The end of a download is written at once, when its last reply has been parsed.
+    if (m_bRecordingDownload && !(m_hooks.isReadingHistory && m_hooks.isReadingHistory()) &&
+        g_pPage1->Parser().Pending() == 0) {
         m_bRecordingDownload = false;
         (void)recorder->Flush();
     }

@@ -174,11 +174,14 @@ void CLibraryWindow::ClearFilter() {
 
 void CLibraryWindow::Refresh() {
     FillWavelengths();
-    if (const Outcome o = m_model.Reload(); !o)
-        ShowError(o);
+    (void)m_model.Reload(); // a failure shows where the count would be
 }
 
 void CLibraryWindow::ShowCount() {
+    if (!m_model.LastError()) {
+        m_count->setText(m_texts.readFailed.arg(FailureReason(m_language, m_model.LastError())));
+        return;
+    }
     m_count->setText(m_texts.countFormat.arg(m_model.Count()));
 }
 
