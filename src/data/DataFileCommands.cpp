@@ -2,13 +2,13 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/AtomicFile.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDebug>
@@ -162,6 +162,9 @@ void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read,
     m_effects.InsertTab(0, texts.m_strTabRealTime);
     if (tabs == 1)
         m_effects.InsertTab(1, texts.m_strTabGraphic);
+    // The records of the file come first, as after opening the other kinds: without this the
+    // highlight stays on the graphic tab when that tab was kept.
+    m_effects.SelectTab(0);
 
     m_effects.PostClearChart();
     CGraphData* graph = m_effects.GraphData();

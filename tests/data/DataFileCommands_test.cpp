@@ -3,11 +3,11 @@
 // graph's buffer the way the real page does.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDir>
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OpenEffects,
                                                     false,
                                                     true,
                                                     {kRt, kGraph},
-                                                    -1,
+                                                    0,
                                                     3,
                                                     6,
                                                     kRefEvents},
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OpenEffects,
                                                     false,
                                                     true,
                                                     {kRt, kGraph},
-                                                    -1,
+                                                    0,
                                                     3,
                                                     6,
                                                     kRefEvents},
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OpenEffects,
                                                     false,
                                                     true,
                                                     {kRt, kGraph},
-                                                    -1,
+                                                    0,
                                                     0,
                                                     6,
                                                     kRefEvents},
