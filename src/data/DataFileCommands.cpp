@@ -3,6 +3,7 @@
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
+#include "common/ProgramMessages.h"
 #include "common/ProgramState.h"
 #include "data/AtomicFile.h"
 #include "data/CsvExport.h"
@@ -43,12 +44,12 @@ QStringList CDataFileCommands::ExportFilters() {
             QStringLiteral(" (*.*)")};
 }
 
-void CDataFileCommands::ShowPageError(const QString& text) {
+void CDataFileCommands::ShowPageError(const QString& text, MsgIcon icon) {
     MessageBoxRequest box;
     box.text = text;
     box.caption = gbk::ToUnicode(m_effects.PageTexts().m_strMsgCaption);
     box.buttons = MsgButtons::Ok;
-    box.icon = MsgIcon::Stop;
+    box.icon = icon;
     box.owner = m_effects.DialogOwner();
     ShowMessageBox(box);
 }
@@ -92,9 +93,7 @@ void CDataFileCommands::OnSaveData() {
         realTime ? datafiles::WriteRealTimeFile(m_list) : datafiles::WriteHistoryFile(m_list);
     const QString error = WriteFileAtomically(path, content);
     if (!error.isEmpty()) {
-        ShowPageError(
-            QStringLiteral("The file %1 could not be written: %2\nThe data were not saved.")
-                .arg(path, error));
+        ShowPageError(program_messages::SaveFailed(m_language, path, error));
         return;
     }
     m_effects.ShowStatusText(StatusPath(path));
@@ -119,8 +118,7 @@ void CDataFileCommands::OnOpenData() {
     QByteArray content;
     QString error;
     if (!ReadWholeFile(m_strFilePath, kMaxFileBytes, &content, &error)) {
-        ShowPageError(
-            QStringLiteral("The file %1 could not be read: %2").arg(m_strFilePath, error));
+        ShowPageError(program_messages::OpenFailed(m_language, m_strFilePath, error));
         return;
     }
 
@@ -135,11 +133,9 @@ void CDataFileCommands::OnOpenData() {
         OpenSystemParams(content, &read, &truncated);
     }
     m_effects.ShowStatusText(StatusPath(m_strFilePath));
-    if (truncated)
-        ShowPageError(
-            QStringLiteral("The file %1 holds more than %2 records; the first %2 are shown.")
-                .arg(m_strFilePath)
-                .arg(m_nMaxRecords));
+    if (truncated) // a notice, not a failure: no icon
+        ShowPageError(program_messages::RecordLimit(m_language, m_strFilePath, m_nMaxRecords),
+                      MsgIcon::None);
 }
 
 void CDataFileCommands::AddMeasurementRow(const MeasurementRecord& rec) {
@@ -252,7 +248,7 @@ void CDataFileCommands::OnExportData() {
             box.text = QString::fromLatin1(kWriterUnavailable);
             box.caption = ApplicationTitle();
             box.buttons = MsgButtons::Ok;
-            box.icon = MsgIcon::Warning;
+            box.icon = MsgIcon::None;
             box.owner = nullptr; // an application box
             ShowMessageBox(box);
         } else if (outcome.result == xlsxexport::XlsxResult::Failed) {

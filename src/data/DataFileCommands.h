@@ -19,6 +19,8 @@
 // IShownFile it is what the graphic data page reads for its header and plot.
 //
 // Thread ownership: UI thread only.
+#include "common/MessageBoxSeam.h"
+#include "common/UiLanguage.h"
 #include "data/Records.h"
 #include "graph/GraphData.h"
 
@@ -106,6 +108,9 @@ public:
     // a file with more gets a message, and its first records are shown.
     void SetMaxRecordsPerFile(qsizetype limit) { m_nMaxRecords = limit; }
 
+    // The language of the messages the commands add to the page's texts (English until set).
+    void SetLanguage(UiLanguage language) { m_language = language; }
+
     // The filter entries of the three dialogs, as the dialogs show them.
     static QStringList OpenFilters();
     static QStringList ExportFilters();
@@ -117,12 +122,14 @@ private:
     void OpenHistory(const QByteArray& content, qsizetype* read, bool* truncated);
     void OpenSystemParams(const QByteArray& content, qsizetype* read, bool* truncated);
     void AddMeasurementRow(const MeasurementRecord& rec);
-    // A message box of the page: caption m_strMsgCaption, error icon, OK button.
-    void ShowPageError(const QString& text);
+    // A message box of the page: caption m_strMsgCaption, OK button, the error icon unless
+    // told otherwise.
+    void ShowPageError(const QString& text, MsgIcon icon = MsgIcon::Stop);
 
     CRecordStore& m_list;
     IDataPageEffects& m_effects;
     QString m_strFilePath;
     bool m_bFileShown = false;
     qsizetype m_nMaxRecords;
+    UiLanguage m_language = LANG_UNSET;
 };

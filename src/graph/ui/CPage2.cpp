@@ -2,6 +2,7 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/ProgramMessages.h"
 #include "data/AtomicFile.h"
 
 #include <QBuffer>
@@ -185,13 +186,13 @@ bool CPage2::SaveChartAsPng() {
     buffer.open(QIODevice::WriteOnly);
     QString error;
     if (!ChartImage().save(&buffer, "PNG"))
-        error = QStringLiteral("the picture could not be encoded");
+        error = program_messages::PictureNotEncoded(m_language);
     else
         error = WriteFileAtomically(path, png);
     if (error.isEmpty())
         return true;
     MessageBoxRequest box;
-    box.text = QStringLiteral("The chart could not be saved to %1: %2").arg(path, error);
+    box.text = program_messages::ChartSaveFailed(m_language, path, error);
     box.caption = MessageCaption(m_language);
     box.icon = MsgIcon::Stop;
     box.owner = this;

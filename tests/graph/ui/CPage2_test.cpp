@@ -2,11 +2,11 @@
 // file commands open a real-time file, write the page's buffer and post the two messages.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "graph/ui/CPage2.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -295,6 +295,30 @@ TEST_F(Page2Test, SaveChartAsPng) {
     chosen.clear(); // cancelled
     EXPECT_FALSE(page.SaveChartAsPng());
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Page2Test, ChartSaveFailureInThePagesLanguage) {
+    const struct {
+        UiLanguage language;
+        const char* start;
+        const char* caption;
+    } cases[] = {
+        {LANG_CN_BRANDED, "图形无法保存到 ", "信息提示"},
+        {LANG_CN_GENERIC, "图形无法保存到 ", "信息提示"},
+        {LANG_EN_GENERIC, "The chart could not be saved to ", "Massage prompt"},
+    };
+    chosen = m_dir.filePath("missing/dir/chart.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        CPage2 other(c.language);
+        boxes.clear();
+        EXPECT_FALSE(other.SaveChartAsPng());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.left(QString::fromUtf8(c.start).size()),
+                  QString::fromUtf8(c.start));
+        EXPECT_EQ(boxes[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+    }
 }
 
 } // namespace
