@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,19 @@ TEST_F(ViewTest, PagesAreCreatedByTheSingleShotTimerOnly) {
     view.OnTimer(IDT_PAGE_CREATION);
     EXPECT_EQ(m_made1, 1);
     EXPECT_EQ(m_made2, 1);
+}
+
+// The real single-shot timer reaches the page creation: the pages come after half a second.
+TEST_F(ViewTest, ThePageTimerCreatesThePagesWhenItExpires) {
+    CPM3200_ProjectView view(nullptr, Factories());
+    ASSERT_EQ(view.PageTimer().interval(), kPageCreationDelayMs);
+    EXPECT_EQ(kPageCreationDelayMs, 500);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.PagesCreated()) << "created before the timer expired";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.PagesCreated(); }, 5000));
+    EXPECT_EQ(m_made1, 1);
+    EXPECT_EQ(m_made2, 1);
+    EXPECT_FALSE(view.PageTimer().isActive());
 }
 
 TEST_F(ViewTest, APageThatCannotBeMadeIsMissingAndTheOtherStillComes) {
