@@ -3,11 +3,11 @@
 #include "CoreBenchMain.h"
 
 #include "common/FileDialogSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,6 +19,8 @@ public:
     explicit BenchPage(CRecordStore& store) : m_store(store) {}
     const CMainTexts& MainTexts() const override { return m_main; }
     const CPageTexts& PageTexts() const override { return m_page; }
+    const CFileTexts& FileTexts() const override { return m_files; }
+    CFileTexts m_files = LoadFileTexts(LANG_EN_BRANDED);
     void ShowStatusText(const QByteArray&) override {}
     int TabCount() const override { return 2; }
     void DeleteTab(int) override {}

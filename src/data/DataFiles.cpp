@@ -227,8 +227,9 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
         const QByteArrayView t = text.sliced(s);
         const qsizetype end = recordEnd.Find(s);
         const qsizetype d = end < 0 ? -1 : end - s;
-        // The record text runs up to and including the first "dBm".
-        const QByteArrayView r = gbk::MidView(t, 0, d + 3);
+        // The record text runs up to and including the first "dBm". Without one the file ends
+        // inside its last record: the rest of the text is that record, and the only one left.
+        const QByteArrayView r = end < 0 ? t : gbk::MidView(t, 0, d + 3);
 
         index.Build(r);
         MeasurementRecord rec;
@@ -247,6 +248,8 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
                 .toByteArray();
         visit(std::move(rec));
         ++count;
+        if (end < 0)
+            break;
         // T becomes T from (d + 2): at least one byte goes every pass.
         s += d + 2;
         if (s > text.size())
@@ -287,8 +290,9 @@ qsizetype ReadSystemParamRecords(QByteArrayView file, const SystemParamVisitor& 
         const qsizetype end = recordEnd.Find(s);
         const qsizetype p = end < 0 ? -1 : end - s;
         // The record text ends 28 bytes after the start of the range 7 label: the label, its
-        // colon and a value of at most 13 bytes before "dBm".
-        const QByteArrayView r = gbk::MidView(t, 0, p + 28);
+        // colon and a value of at most 13 bytes before "dBm". Without that label the file ends
+        // inside its last record: the rest of the text is that record, and the only one left.
+        const QByteArrayView r = end < 0 ? t : gbk::MidView(t, 0, p + 28);
 
         SystemParamRecord rec;
         rec[SYS_COL_WAVELENGTH] = Between(r, kWavelength, 5, kNm).toByteArray();
@@ -297,6 +301,8 @@ qsizetype ReadSystemParamRecords(QByteArrayView file, const SystemParamVisitor& 
             rec[SYS_COL_RANGE0 + k] = Between(r, ranges[k], 12, kDbm).toByteArray();
         visit(std::move(rec));
         ++count;
+        if (end < 0)
+            break;
         s += p + 2;
         if (s > text.size())
             break;

@@ -3,11 +3,11 @@
 // graph's buffer the way the real page does.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDir>
@@ -71,6 +71,7 @@ public:
 
     const CMainTexts& MainTexts() const override { return main; }
     const CPageTexts& PageTexts() const override { return page; }
+    const CFileTexts& FileTexts() const override { return fileTexts; }
     void ShowStatusText(const QByteArray& text) override {
         status.push_back(text);
         events.push_back("status");
@@ -111,6 +112,7 @@ public:
 
     CMainTexts main;
     CPageTexts page;
+    CFileTexts fileTexts = LoadFileTexts(LANG_EN_BRANDED);
     std::vector<QByteArray> tabs;
     int selected = -1;
     std::vector<QByteArray> status;

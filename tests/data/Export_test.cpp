@@ -2,11 +2,11 @@
 // openpyxl), driven through the export command with scripted dialogs and message boxes.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
 #include "data/CsvExport.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "common/MessageTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +119,7 @@ public:
     FakePage() { page.m_strMsgCaption = "Massage prompt"; }
     const CMainTexts& MainTexts() const override { return main; }
     const CPageTexts& PageTexts() const override { return page; }
+    const CFileTexts& FileTexts() const override { return fileTexts; }
     void ShowStatusText(const QByteArray&) override { events.push_back("status"); }
     int TabCount() const override { return 1; }
     void DeleteTab(int) override { events.push_back("tab"); }
@@ -134,6 +135,7 @@ public:
 
     CMainTexts main;
     CPageTexts page;
+    CFileTexts fileTexts = LoadFileTexts(LANG_EN_BRANDED);
     std::vector<std::string> events;
 };
 

@@ -2,11 +2,11 @@
 // file commands open a real-time file, write the page's buffer and post the two messages.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "graph/ui/CPage2.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -41,6 +41,8 @@ public:
     explicit TextPage(CRecordStore& store) : m_store(store) {}
     const CMainTexts& MainTexts() const override { return m_main; }
     const CPageTexts& PageTexts() const override { return m_page; }
+    const CFileTexts& FileTexts() const override { return m_files; }
+    CFileTexts m_files = LoadFileTexts(LANG_EN_BRANDED);
     void ShowStatusText(const QByteArray&) override {}
     int TabCount() const override { return m_tabs; }
     void DeleteTab(int i) override {
