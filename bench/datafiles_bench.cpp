@@ -3,6 +3,7 @@
 #include "CoreBenchMain.h"
 
 #include "common/FileDialogSeam.h"
+#include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
@@ -71,6 +72,10 @@ struct Setup {
                 store.SetCellText(row, c, r[c]);
         }
         g_nRecordCount = store.RowCount();
+        // Every export after the first replaces its file: the question is answered Yes.
+        SetMessageBoxHandler([](const MessageBoxRequest& box) {
+            return box.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+        });
     }
     void Answer(const QString& name, int filter = 0) {
         const QString path = dir.filePath(name);
