@@ -16,6 +16,9 @@ constexpr Message kRecordLimit{"文件 %1 中的记录超过 %2 条，只显示�
                                "The file %1 holds more than %2 records; the first %2 are shown."};
 constexpr Message kChartSaveFailed{"图形无法保存到 %1：%2",
                                    "The chart could not be saved to %1: %2"};
+constexpr const char* kChineseNotFound = "文件不存在。";
+constexpr const char* kChineseNotRegularFile = "这不是一个普通文件。";
+constexpr const char* kChineseTooLarge = "文件太大。";
 constexpr Message kPictureNotEncoded{"无法生成图片", "the picture could not be encoded"};
 
 QString Text(UiLanguage language, const Message& m) {
@@ -38,6 +41,22 @@ QString RecordLimit(UiLanguage language, const QString& path, qsizetype shown) {
 
 QString ChartSaveFailed(UiLanguage language, const QString& path, const QString& reason) {
     return Text(language, kChartSaveFailed).arg(path, reason);
+}
+
+QString Reason(UiLanguage language, const Outcome& outcome) {
+    if (IsChinese(language)) {
+        switch (outcome.Kind()) {
+        case FailureKind::NotFound:
+            return QString::fromUtf8(kChineseNotFound);
+        case FailureKind::NotRegularFile:
+            return QString::fromUtf8(kChineseNotRegularFile);
+        case FailureKind::TooLarge:
+            return QString::fromUtf8(kChineseTooLarge);
+        default:
+            break;
+        }
+    }
+    return outcome.Detail();
 }
 
 QString PictureNotEncoded(UiLanguage language) {

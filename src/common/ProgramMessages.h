@@ -4,6 +4,7 @@
 // saved), in the interface language: Chinese for the Chinese languages, English otherwise
 // (also unset: such a message must still say what happened). The reason given by the system or
 // the file layer is passed in and shown as it is.
+#include "common/Outcome.h"
 #include "common/UiLanguage.h"
 
 #include <QString>
@@ -14,6 +15,10 @@ QString SaveFailed(UiLanguage language, const QString& path, const QString& reas
 QString OpenFailed(UiLanguage language, const QString& path, const QString& reason);
 QString RecordLimit(UiLanguage language, const QString& path, qsizetype shown);
 QString ChartSaveFailed(UiLanguage language, const QString& path, const QString& reason);
+// What went wrong, for the messages above: in Chinese the program's own words for a missing
+// file, a path that is no regular file and a file too large; otherwise the words of the
+// operation that failed (the system's error text, or the file layer's English).
+QString Reason(UiLanguage language, const Outcome& outcome);
 // The reason when the chart could not be turned into a picture.
 QString PictureNotEncoded(UiLanguage language);
 

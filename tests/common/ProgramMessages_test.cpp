@@ -56,6 +56,28 @@ TEST(ProgramMessages, BothLanguagesWordForWord) {
     }
 }
 
+TEST(ProgramMessages, ReasonsInTheInterfaceLanguage) {
+    const struct {
+        FailureKind kind;
+        const char* chinese;
+    } cases[] = {
+        {FailureKind::NotFound, "文件不存在。"},
+        {FailureKind::NotRegularFile, "这不是一个普通文件。"},
+        {FailureKind::TooLarge, "文件太大。"},
+        // The system's own words where the program has none.
+        {FailureKind::PermissionDenied, "system words"},
+        {FailureKind::Io, "system words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const Outcome failed = Outcome::Failure(c.kind, QStringLiteral("system words"));
+        EXPECT_EQ(Reason(LANG_CN_BRANDED, failed), QString::fromUtf8(c.chinese));
+        EXPECT_EQ(Reason(LANG_CN_GENERIC, failed), QString::fromUtf8(c.chinese));
+        EXPECT_EQ(Reason(LANG_EN_BRANDED, failed), QStringLiteral("system words"));
+        EXPECT_EQ(Reason(LANG_UNSET, failed), QStringLiteral("system words"));
+    }
+}
+
 TEST(ProgramMessages, PlaceHoldersInThePathOrReasonStayAsTheyAre) {
     EXPECT_EQ(OpenFailed(LANG_EN_BRANDED, QStringLiteral("/x/%2.ref"), QStringLiteral("%1")),
               QStringLiteral("The file /x/%2.ref could not be read: %1"));

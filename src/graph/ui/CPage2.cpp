@@ -2,8 +2,10 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
 #include "common/ProgramMessages.h"
 #include "data/AtomicFile.h"
+#include "text/GbkCodec.h"
 
 #include <QBuffer>
 #include <QCategoryAxis>
@@ -11,6 +13,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -172,7 +175,8 @@ bool CPage2::SaveChartAsPng() {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
     request.filters = {QStringLiteral("PNG (*.png)")};
-    request.confirmOverwrite = true;
+    // The question is asked below, on the name that is written, extension included.
+    request.confirmOverwrite = false;
     request.owner = this;
     const FileDialogResult chosen = ShowFileDialog(request);
     if (!chosen.accepted || chosen.path.isEmpty())
@@ -180,19 +184,29 @@ bool CPage2::SaveChartAsPng() {
     QString path = chosen.path;
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QLatin1String(".png");
+    const QFileInfo existing(path);
+    if (existing.exists() || existing.isSymLink()) {
+        MessageBoxRequest ask;
+        ask.text = gbk::ToUnicode(LoadFileTexts(m_language).m_strAskReplace).arg(path);
+        ask.caption = MessageCaption(m_language);
+        ask.buttons = MsgButtons::YesNo;
+        ask.owner = this;
+        if (ShowMessageBox(ask) != MsgAnswer::Yes)
+            return false;
+    }
 
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (!ChartImage().save(&buffer, "PNG"))
-        error = program_messages::PictureNotEncoded(m_language);
-    else
-        error = WriteFileAtomically(path, png);
-    if (error.isEmpty())
+    const Outcome saved =
+        ChartImage().save(&buffer, "PNG")
+            ? WriteFileAtomically(path, png)
+            : Outcome::Failure(FailureKind::Io, program_messages::PictureNotEncoded(m_language));
+    if (saved)
         return true;
     MessageBoxRequest box;
-    box.text = program_messages::ChartSaveFailed(m_language, path, error);
+    box.text = program_messages::ChartSaveFailed(m_language, path,
+                                                 program_messages::Reason(m_language, saved));
     box.caption = MessageCaption(m_language);
     box.icon = MsgIcon::Stop;
     box.owner = this;
