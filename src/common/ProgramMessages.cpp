@@ -19,6 +19,8 @@ constexpr Message kChartSaveFailed{"图形无法保存到 %1：%2",
 constexpr const char* kChineseNotFound = "文件不存在。";
 constexpr const char* kChineseNotRegularFile = "这不是一个普通文件。";
 constexpr const char* kChineseTooLarge = "文件太大。";
+constexpr Message kCopyChartItem{"复制图形", "copy chart"};
+constexpr Message kSaveChartItem{"将图形保存为 PNG", "save chart as PNG"};
 constexpr Message kPictureNotEncoded{"无法生成图片", "the picture could not be encoded"};
 
 QString Text(UiLanguage language, const Message& m) {
@@ -57,6 +59,14 @@ QString Reason(UiLanguage language, const Outcome& outcome) {
         }
     }
     return outcome.Detail();
+}
+
+QString CopyChartItem(UiLanguage language) {
+    return Text(language, kCopyChartItem);
+}
+
+QString SaveChartItem(UiLanguage language) {
+    return Text(language, kSaveChartItem);
 }
 
 QString PictureNotEncoded(UiLanguage language) {

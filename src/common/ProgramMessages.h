@@ -1,9 +1,9 @@
 #pragma once
 // The messages the program shows beyond the interface's text tables (a file that cannot be
 // saved or opened, a file with more records than are shown, a chart picture that cannot be
-// saved), in the interface language: Chinese for the Chinese languages, English otherwise
-// (also unset: such a message must still say what happened). The reason given by the system or
-// the file layer is passed in and shown as it is.
+// saved) and the items of the chart's context menu, in the interface language: Chinese for the
+// Chinese languages, English otherwise (also unset: such a message must still say what happened).
+// The reason given by the system or the file layer is passed in and shown as it is.
 #include "common/Outcome.h"
 #include "common/UiLanguage.h"
 
@@ -19,6 +19,9 @@ QString ChartSaveFailed(UiLanguage language, const QString& path, const QString&
 // file, a path that is no regular file and a file too large; otherwise the words of the
 // operation that failed (the system's error text, or the file layer's English).
 QString Reason(UiLanguage language, const Outcome& outcome);
+// The items of the chart's context menu.
+QString CopyChartItem(UiLanguage language);
+QString SaveChartItem(UiLanguage language);
 // The reason when the chart could not be turned into a picture.
 QString PictureNotEncoded(UiLanguage language);
 

@@ -56,6 +56,13 @@ TEST(ProgramMessages, BothLanguagesWordForWord) {
     }
 }
 
+TEST(ProgramMessages, ChartMenuItems) {
+    EXPECT_EQ(CopyChartItem(LANG_CN_BRANDED), QString::fromUtf8("复制图形"));
+    EXPECT_EQ(SaveChartItem(LANG_CN_GENERIC), QString::fromUtf8("将图形保存为 PNG"));
+    EXPECT_EQ(CopyChartItem(LANG_EN_GENERIC), QStringLiteral("copy chart"));
+    EXPECT_EQ(SaveChartItem(LANG_EN_BRANDED), QStringLiteral("save chart as PNG"));
+}
+
 TEST(ProgramMessages, ReasonsInTheInterfaceLanguage) {
     const struct {
         FailureKind kind;

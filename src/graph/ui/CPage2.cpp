@@ -216,8 +216,9 @@ bool CPage2::SaveChartAsPng() {
 
 QMenu* CPage2::CreateContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(QStringLiteral("copy chart"), this, &CPage2::CopyChart);
-    menu->addAction(QStringLiteral("save chart as PNG"), this, [this] { SaveChartAsPng(); });
+    menu->addAction(program_messages::CopyChartItem(m_language), this, &CPage2::CopyChart);
+    menu->addAction(program_messages::SaveChartItem(m_language), this,
+                    [this] { SaveChartAsPng(); });
     return menu;
 }
 

@@ -276,6 +276,17 @@ TEST_F(Page2Test, ContextMenuOffersCopyAndSave) {
     for (QAction* a : menu->actions())
         texts << a->text();
     EXPECT_EQ(texts, (QStringList{"copy chart", "save chart as PNG"}));
+
+    // In the Chinese interface the items are Chinese.
+    for (UiLanguage chinese : {LANG_CN_BRANDED, LANG_CN_GENERIC}) {
+        CPage2 other(chinese);
+        std::unique_ptr<QMenu> items(other.CreateContextMenu(nullptr));
+        QStringList shown;
+        for (QAction* a : items->actions())
+            shown << a->text();
+        EXPECT_EQ(shown, (QStringList{QString::fromUtf8("复制图形"),
+                                      QString::fromUtf8("将图形保存为 PNG")}));
+    }
 }
 
 TEST_F(Page2Test, SaveChartAsPng) {
