@@ -2,8 +2,8 @@
 // The messages the program shows beyond the interface's text tables (a file that cannot be
 // saved or opened, a file with more records than are shown, a chart picture that cannot be
 // saved) and the items of the chart's context menu, in the interface language: Chinese for the
-// Chinese languages, English otherwise (also unset: such a message must still say what happened).
-// The reason given by the system or the file layer is passed in and shown as it is.
+// Chinese languages, English otherwise (also unset: such a message must still say what
+// happened). The reason given by the system or the file layer is passed in; Reason words it.
 #include "common/Outcome.h"
 #include "common/UiLanguage.h"
 
