@@ -2,7 +2,6 @@
 // recording view, scripted boxes and a scripted port.
 #include "LinkTestSupport.h"
 
-#include "link/PortErrorReport.h"
 #include "serial/PortEvents.h"
 
 #include <QEventLoop>
