@@ -1,14 +1,14 @@
 #include "app/ui/CMainFrame.h"
 
 #include "app/ui/CDialogAbout.h"
+#include "app/ui/CMeterCommands.h"
 #include "app/ui/CPM3200_ProjectView.h"
+#include "app/ui/FrameImages.h"
+#include "app/ui/HelpLauncher.h"
 #include "data/ui/CPage1.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
 #include "link/Protocol.h"
-#include "app/ui/CMeterCommands.h"
-#include "app/ui/FrameImages.h"
-#include "app/ui/HelpLauncher.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"
@@ -383,7 +383,8 @@ MsgAnswer CMainFrame::Box(const QString& text, bool question) {
     request.text = text;
     request.caption = gbk::ToUnicode(m_texts.m_strCaption);
     request.buttons = question ? MsgButtons::YesNo : MsgButtons::Ok;
-    request.icon = question ? MsgIcon::Question : MsgIcon::Information;
+    // No icon, like the link controller's boxes of the same texts.
+    request.icon = MsgIcon::None;
     request.owner = this;
     return ShowMessageBox(request);
 }
