@@ -1,8 +1,9 @@
 #include "UiTestSupport.h"
+#include "common/FileDialogSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QFile>
@@ -282,6 +283,29 @@ TEST_F(Page1Test, PageMessageBoxes) {
     }
 }
 
+// The page's file commands word their own messages in the page's language.
+TEST_F(Page1Test, FileMessagesInThePagesLanguage) {
+    const struct {
+        QByteArray language;
+        const char* start;
+    } cases[] = {
+        {"0", "无法读取文件 "}, {"2", "无法读取文件 "}, {"1", "The file "}, {"3", "The file "}};
+    const QString missing = m_dir.filePath(QStringLiteral("missing.hif"));
+    const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
+        return FileDialogResult{true, missing, 0};
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.constData());
+        auto page = NewPage(c.language);
+        m_boxes.boxes.clear();
+        page->Files().OnOpenData();
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes.boxes[0].text.startsWith(QString::fromUtf8(c.start)))
+            << m_boxes.boxes[0].text.toStdString();
+    }
+    SetFileDialogHandler(previous);
+}
+
 TEST_F(Page1Test, ClockResultGoesToTheHandler) {
     auto page = NewPage("1");
     page->HandleClockResult("ignored without a handler");
@@ -297,7 +321,7 @@ TEST_F(Page1Test, PostedMessagesRunTheirProcedures) {
     auto page = NewPage("1");
     std::vector<const char*> calls;
     g_nReadMode = READ_IDLE;
-    page->OnSaveData(); // the page's own Save: nothing at all in READ_IDLE
+    page->OnSaveData(); // the page's own Save: an empty list in READ_IDLE, only a notice
     page->SetSaveDataProcedure([&] { calls.push_back("save"); });
     page->SetOpenDataProcedure([&] { calls.push_back("open"); });
     page->SetExportDataProcedure([&] { calls.push_back("export"); });
