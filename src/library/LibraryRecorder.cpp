@@ -138,7 +138,6 @@ void CLibraryRecorder::CatchUp(const std::shared_ptr<Session>& session) {
     }
     if (static_cast<int>(m_rows.size()) > rows)
         m_rows.resize(static_cast<size_t>(rows)); // rows went without a word
-    m_rows.reserve(static_cast<size_t>(rows));
     while (static_cast<int>(m_rows.size()) < rows) {
         std::shared_ptr<Slot> slot;
         TakeRow(static_cast<int>(m_rows.size()), session, &slot);

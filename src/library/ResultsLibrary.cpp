@@ -43,10 +43,9 @@ const char* const kSchema[] = {
     " source_id INTEGER NOT NULL REFERENCES sources(id) ON DELETE CASCADE,"
     " seen_at INTEGER NOT NULL,"
     " PRIMARY KEY (record_id, source_id)) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS sightings_by_source ON sightings(source_id)",
     "CREATE INDEX IF NOT EXISTS records_same ON records(same_key)",
     "CREATE INDEX IF NOT EXISTS records_no ON records(no)",
-    "CREATE INDEX IF NOT EXISTS records_wavelength ON records(wavelength_nm)",
+    "CREATE INDEX IF NOT EXISTS records_wavelength ON records(wavelength_nm, test_time_s)",
     "CREATE INDEX IF NOT EXISTS records_linear ON records(linear_power)",
     "CREATE INDEX IF NOT EXISTS records_dbm ON records(log_power_dbm)",
     "CREATE INDEX IF NOT EXISTS records_time ON records(test_time_s)",
@@ -184,6 +183,9 @@ Outcome CResultsLibrary::OpenFile(const QString& path) {
         return failed;
     }
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The indexes of a large library stay in memory: writes and sorted pages read no file.
+    q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
     q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     const Outcome schema = CreateSchema();
     if (!schema) {
@@ -307,8 +309,8 @@ Outcome CResultsLibrary::StoreRecords(qint64 sourceId, std::span<const Measureme
         const QSqlDatabase db = Database();
         QSqlQuery find(db);
         find.prepare(QStringLiteral(
-            "SELECT id, description FROM records WHERE same_key = ? AND wavelength = ? AND "
-            "linear_power = ? AND log_power = ? AND test_time = ?"));
+            "SELECT id, description FROM records INDEXED BY records_same WHERE same_key = ? AND "
+            "wavelength = ? AND linear_power = ? AND log_power = ? AND test_time = ?"));
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral(
             "INSERT INTO records (no, wavelength, linear_power, log_power, test_time, "

@@ -99,6 +99,7 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_table, &QTableView::doubleClicked, this, &CLibraryWindow::ShowSelectedInTextPage);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CLibraryWindow::ShowCount);
+    connect(&m_model, &CLibraryTableModel::CountChanged, this, &CLibraryWindow::ShowCount);
 
     UpdateVerdictBox();
     FillWavelengths();
@@ -182,7 +183,8 @@ void CLibraryWindow::ShowCount() {
         m_count->setText(m_texts.readFailed.arg(FailureReason(m_language, m_model.LastError())));
         return;
     }
-    m_count->setText(m_texts.countFormat.arg(m_model.Count()));
+    m_count->setText(m_model.Counting() ? m_texts.countFormat.arg(QStringLiteral("..."))
+                                        : m_texts.countFormat.arg(m_model.Count()));
 }
 
 void CLibraryWindow::ShowError(const Outcome& outcome) {

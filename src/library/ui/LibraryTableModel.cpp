@@ -3,6 +3,7 @@
 #include "text/GbkCodec.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <limits>
 
 namespace library {
@@ -20,11 +21,42 @@ Outcome CLibraryTableModel::SetQuery(const LibraryFilter& filter, const LibraryS
 Outcome CLibraryTableModel::Reload() {
     beginResetModel();
     m_pages.clear();
+    m_nCount = 0;
+    m_bCountPending = false;
+    ++m_nGeneration;
+    auto first = std::make_unique<std::vector<LibraryRow>>();
+    m_lastError = FetchRows(m_library, m_filter, m_sort, 0, kPageRows, first.get());
+    if (m_lastError) {
+        m_nCount = static_cast<qint64>(first->size());
+        m_bCountPending = m_nCount == kPageRows;
+        m_pages.insert(0, first.release());
+    }
+    endResetModel();
+    if (m_bCountPending) {
+        const quint64 generation = m_nGeneration;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_nGeneration)
+                FinishCount();
+        });
+    }
+    return m_lastError;
+}
+
+void CLibraryTableModel::FinishCount() {
+    if (!m_bCountPending)
+        return;
+    m_bCountPending = false;
     qint64 count = 0;
     m_lastError = CountRecords(m_library, m_filter, &count);
-    m_nCount = m_lastError ? count : 0;
-    endResetModel();
-    return m_lastError;
+    if (!m_lastError || count <= m_nCount) {
+        Q_EMIT CountChanged();
+        return;
+    }
+    const int last = static_cast<int>(std::min<qint64>(count, std::numeric_limits<int>::max()));
+    beginInsertRows(QModelIndex(), static_cast<int>(m_nCount), last - 1);
+    m_nCount = last;
+    endInsertRows();
+    Q_EMIT CountChanged();
 }
 
 int CLibraryTableModel::rowCount(const QModelIndex& parent) const {

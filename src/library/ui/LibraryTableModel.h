@@ -21,13 +21,19 @@ public:
     CLibraryTableModel(const CResultsLibrary& library, LibraryTexts texts,
                        QObject* parent = nullptr);
 
-    // A new filter or order: counts again and forgets every page.
+    // A new filter or order: forgets every page and reads the first one at once; when more rows
+    // pass than one page holds, they are counted on the next event-loop turn (after the first
+    // screen was painted) and the table grows to the count then.
     Outcome SetQuery(const LibraryFilter& filter, const LibrarySort& sort);
     // The same query again (the library changed).
     Outcome Reload();
     const LibraryFilter& Filter() const { return m_filter; }
     const LibrarySort& Sort() const { return m_sort; }
     qint64 Count() const { return m_nCount; }
+    // The count is still to come (the table shows the first page so far).
+    bool Counting() const { return m_bCountPending; }
+    // Counts now, if the count is still to come.
+    void FinishCount();
     // The library id of a row (0 when it cannot be read).
     qint64 RowId(int row) const;
     // The last failure to read.
@@ -40,6 +46,10 @@ public:
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order) override;
 
+Q_SIGNALS:
+    // The count is known (or could not be had).
+    void CountChanged();
+
 private:
     const LibraryRow* Row(int row) const;
 
@@ -48,6 +58,8 @@ private:
     LibraryFilter m_filter;
     LibrarySort m_sort;
     qint64 m_nCount = 0;
+    bool m_bCountPending = false;
+    quint64 m_nGeneration = 0; // a count scheduled for an older query is dropped
     mutable QCache<qint64, std::vector<LibraryRow>> m_pages{64};
     mutable Outcome m_lastError;
 };
