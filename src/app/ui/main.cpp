@@ -1,25 +1,35 @@
-// The program: parses the command line, installs the real message box and file dialog,
-// starts the application and runs the event loop.
+// The program: parses the command line, installs the real message box and file dialog, starts
+// the built-in demo meter when asked, starts the application and runs the event loop.
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectApp.h"
-#include "app/ui/CScreenshotRun.h"
 #include "app/ui/CommandLine.h"
+#include "app/ui/DemoMeter.h"
 #include "app/ui/QtSeams.h"
 #include "app/ui/WhenShown.h"
-#include "app/ui/CMainFrame.h"
+#include "common/UiLanguage.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <memory>
 
+#ifndef PM_VERSION
+#define PM_VERSION "1.0"
+#endif
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PM_VERSION));
 
     const CommandLineOptions options = ParseCommandLine(QCoreApplication::arguments());
+    const QString programName = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
     switch (options.action) {
     case CommandLineOptions::Action::Help:
-        std::fputs(qPrintable(CommandLineHelpText(
-                       QFileInfo(QCoreApplication::arguments().value(0)).fileName())),
+        std::fputs(qPrintable(CommandLineHelpText(programName)), stdout);
+        return 0;
+    case CommandLineOptions::Action::Version:
+        std::fputs(qPrintable(CommandLineVersionText(programName,
+                                                     QCoreApplication::applicationVersion())),
                    stdout);
         return 0;
     case CommandLineOptions::Action::Error:
@@ -28,12 +38,29 @@ int main(int argc, char** argv) {
     case CommandLineOptions::Action::Run:
         break;
     }
-    SetUserNamedPorts(options.ports);
+
+    // Declared before the application so that it outlives the main window and its port.
+    std::unique_ptr<CDemoMeter> demo;
+    if (options.demo) {
+        demo = std::make_unique<CDemoMeter>();
+        const Outcome started = demo->Start();
+        if (!started) {
+            std::fprintf(stderr, "The demo meter could not be started: %s\n",
+                         qPrintable(started.Detail()));
+            return 1;
+        }
+        SetUserNamedPorts(DemoFirst(demo->PortPath(), options.ports));
+    } else {
+        SetUserNamedPorts(options.ports);
+    }
 
     InstallQtSeams();
     CPM3200_ProjectApp theApp;
     if (!theApp.InitInstance())
         return 1;
+    if (demo)
+        theApp.MainFrame()->setWindowTitle(
+            DemoCaption(theApp.MainFrame()->windowTitle(), ReadUiLanguage()));
 
     if (options.quitAfterShow) {
         WhenShown(theApp.MainFrame(), [] {
@@ -41,14 +68,6 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             QCoreApplication::exit(0); // no close events: nothing asks
         });
-    }
-    std::unique_ptr<CScreenshotRun> screenshot;
-    if (!options.screenshotPath.isEmpty()) {
-        screenshot = std::make_unique<CScreenshotRun>(theApp, options.screenshotPath);
-        QObject::connect(screenshot.get(), &CScreenshotRun::Finished, &app,
-                         [](int code) { QCoreApplication::exit(code); });
-        CScreenshotRun* run = screenshot.get();
-        WhenShown(theApp.MainFrame(), [run] { run->Start(); });
     }
     return app.exec();
 }
