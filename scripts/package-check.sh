@@ -8,9 +8,13 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
 build=build-package
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPM_BUILD_BENCH=OFF \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target pm3200_packaged
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" >/dev/null
+jobs=$(nproc)
+if [ "$jobs" -gt 6 ]; then jobs=6; fi
+cmake --build "$build" -j "$jobs" --target pm3200_packaged
 rm -f "$build"/pm3200_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/pm3200_*.deb)

@@ -83,8 +83,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
 
     const Clock::time_point start = Clock::now();
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -159,8 +158,8 @@ void BM_DownloadIntoWindow(benchmark::State& state) {
     const std::string png = dir.filePath(QStringLiteral("window.png")).toStdString();
     double peak = 0;
     for (auto _ : state) {
-        const ChildRun run =
-            RunChild(g_screenshotTool, {"--port", meter.PortPath().toStdString(), "--window", png}, 300);
+        const ChildRun run = RunChild(
+            g_screenshotTool, {"--port", meter.PortPath().toStdString(), "--window", png}, 300);
         if (!run.ok) {
             state.SkipWithError(run.error.c_str());
             return;

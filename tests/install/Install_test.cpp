@@ -43,10 +43,10 @@ protected:
         s_dir = new QTemporaryDir;
         ASSERT_TRUE(s_dir->isValid());
         const QString build = QDir(QStringLiteral(PM_BIN_DIR "/..")).absolutePath();
-        const ChildRun r = Start(QStringLiteral("cmake"),
-                            {QStringLiteral("--install"), build, QStringLiteral("--prefix"),
-                             s_dir->path()},
-                            120000);
+        const ChildRun r =
+            Start(QStringLiteral("cmake"),
+                  {QStringLiteral("--install"), build, QStringLiteral("--prefix"), s_dir->path()},
+                  120000);
         s_installed = r.finished && r.exitCode == 0;
         ASSERT_TRUE(s_installed) << r.out.toStdString() << r.err.toStdString();
     }
@@ -91,7 +91,8 @@ TEST_F(Installed, TheInstalledProgramStartsFromTheLauncherAndItsDirectory) {
         const QString path = Path(QString::fromLatin1(program));
         const ChildRun version = Start(path, {QStringLiteral("--version")});
         EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
-        EXPECT_TRUE(version.out.startsWith(QStringLiteral("pm3200 1.0\n"))) << version.out.toStdString();
+        EXPECT_TRUE(version.out.startsWith(QStringLiteral("pm3200 1.0\n")))
+            << version.out.toStdString();
         const ChildRun shown = Start(path, {QStringLiteral("--quit-after-show")});
         EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
         EXPECT_EQ(shown.out, QStringLiteral("window shown\n"));
@@ -108,7 +109,8 @@ TEST_F(Installed, StartsWithItsLanguageWhereItsDirectoryCannotBeWritten) {
     ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                QFile::ExeGroup | QFile::ReadOther |
                                                QFile::ExeOther));
-    const ChildRun shown = Start(Path(QStringLiteral("bin/pm3200")), {QStringLiteral("--quit-after-show")});
+    const ChildRun shown =
+        Start(Path(QStringLiteral("bin/pm3200")), {QStringLiteral("--quit-after-show")});
     QFile::setPermissions(dir, before);
     EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_EQ(shown.out, QStringLiteral("window shown\n"));

@@ -177,7 +177,8 @@ std::vector<MeasurementRecord> SampleRealTimeReadings() {
     // A dirty connector first, cleaned after the eighth reading: the power climbs and settles.
     for (int i = 0; i < 24; ++i) {
         const double settled = -17.6 + 0.15 * std::sin(i * 1.7);
-        add(1310, i < 8 ? -27.4 + 0.4 * std::sin(i * 2.3) : settled - 6.0 * std::exp(-(i - 8)), i * 2);
+        add(1310, i < 8 ? -27.4 + 0.4 * std::sin(i * 2.3) : settled - 6.0 * std::exp(-(i - 8)),
+            i * 2);
     }
     for (int i = 0; i < 16; ++i)
         add(1550, -19.2 + 0.2 * std::sin(i * 1.3), 60 + i * 2);

@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The meter's device."),
                                   QStringLiteral("PATH"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Use the demo meter."));
-    const QCommandLineOption window(QStringLiteral("window"),
-                                    QStringLiteral("Picture of the main window after the download."),
-                                    QStringLiteral("PNG"));
+    const QCommandLineOption window(
+        QStringLiteral("window"), QStringLiteral("Picture of the main window after the download."),
+        QStringLiteral("PNG"));
     const QCommandLineOption report(QStringLiteral("report-pdf"),
                                     QStringLiteral("Print the downloaded table to this PDF."),
                                     QStringLiteral("PDF"));

@@ -12,10 +12,10 @@
 
 struct CommandLineOptions {
     enum class Action {
-        Run,   // start the program
+        Run,     // start the program
         Help,    // print CommandLineHelpText() on standard output and end with exit code 0
         Version, // print CommandLineVersionText() on standard output and end with exit code 0
-        Error, // print `message` on standard error and end with exit code 2
+        Error,   // print `message` on standard error and end with exit code 2
     };
     Action action = Action::Run;
     QStringList ports; // in the order given, duplicates removed

@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(CommandLineHelpText(programName)), stdout);
         return 0;
     case CommandLineOptions::Action::Version:
-        std::fputs(qPrintable(CommandLineVersionText(programName,
-                                                     QCoreApplication::applicationVersion())),
-                   stdout);
+        std::fputs(
+            qPrintable(CommandLineVersionText(programName, QCoreApplication::applicationVersion())),
+            stdout);
         return 0;
     case CommandLineOptions::Action::Error:
         std::fprintf(stderr, "%s\n", qPrintable(options.message));

@@ -176,10 +176,10 @@ TEST(FrameImages, EveryPictureIsAFileNamedByWhatItShows) {
         int id;
         const char* file;
     };
-    for (const Case& c : {Case{150, ":/toolbar/history-data.png"}, Case{161, ":/toolbar/link.png"},
-                          Case{166, ":/toolbar/link-connected.png"},
-                          Case{167, ":/toolbar/link-disconnected.png"},
-                          Case{151, ":/toolbar/spare-151.png"}})
+    for (const Case& c :
+         {Case{150, ":/toolbar/history-data.png"}, Case{161, ":/toolbar/link.png"},
+          Case{166, ":/toolbar/link-connected.png"}, Case{167, ":/toolbar/link-disconnected.png"},
+          Case{151, ":/toolbar/spare-151.png"}})
         EXPECT_EQ(FrameImageFile(c.id), QString::fromLatin1(c.file)) << c.id;
     for (int id : kImageListIcons) {
         const QImage normal(FrameImageFile(id));

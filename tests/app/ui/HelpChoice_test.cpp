@@ -37,7 +37,9 @@ TEST(HelpChoice, ByLanguageAndWhatExists) {
         {LANG_CN_GENERIC,
          {"/opt/meter/help_opm_c.html", cn},
          {Kind::ShowHtml, "/opt/meter/help_opm_c.html"}},
-        {LANG_EN_GENERIC, {"/opt/meter/help_opm_c.html"}, {Kind::Missing, "/opt/meter/help_opm_e.chm"}},
+        {LANG_EN_GENERIC,
+         {"/opt/meter/help_opm_c.html"},
+         {Kind::Missing, "/opt/meter/help_opm_e.chm"}},
         // The compiled help still comes first.
         {LANG_CN_BRANDED,
          {"/opt/meter/help_opm_c.chm", "/opt/meter/help_opm_c.html"},

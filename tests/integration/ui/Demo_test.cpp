@@ -101,9 +101,9 @@ TEST(DemoMeter, ComesFirstAndCaptionSaysItIsADemo) {
         UiLanguage language;
         const char* mentions;
     };
-    for (const Case& c : {Case{LANG_EN_BRANDED, "Demo"}, Case{LANG_EN_GENERIC, "Demo"},
-                          Case{LANG_UNSET, "Demo"}, Case{LANG_CN_BRANDED, "演示"},
-                          Case{LANG_CN_GENERIC, "演示"}}) {
+    for (const Case& c :
+         {Case{LANG_EN_BRANDED, "Demo"}, Case{LANG_EN_GENERIC, "Demo"}, Case{LANG_UNSET, "Demo"},
+          Case{LANG_CN_BRANDED, "演示"}, Case{LANG_CN_GENERIC, "演示"}}) {
         const QString caption = DemoCaption(QStringLiteral("Caption"), c.language);
         EXPECT_TRUE(caption.startsWith(QStringLiteral("Caption"))) << caption.toStdString();
         EXPECT_TRUE(caption.contains(QString::fromUtf8(c.mentions))) << caption.toStdString();

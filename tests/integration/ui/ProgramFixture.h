@@ -3,18 +3,18 @@
 // controller, tabbed view and both pages, in English, with the meter simulator on a
 // pseudo-terminal named as the user's port. Message boxes, file dialogs, the print dialog and
 // the main window's modal dialogs are scripted; the link's long timers are driven by hand.
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/CommandLine.h"
+#include "app/ui/ScopedLanguage.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
 #include "link/CLinkController.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/ScopedLanguage.h"
 #include "print/ui/PrintDialogSeam.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"

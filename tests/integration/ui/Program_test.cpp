@@ -59,9 +59,9 @@ TEST(Program, ReadsTheHistoryOfTheMeterOnTheNamedPort) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("window.png"));
 
-    const ProgramRun r = RunProgram(
-        {QStringLiteral("--port"), meter.PortPath(), QStringLiteral("--window"), png},
-        kScreenshotTool);
+    const ProgramRun r =
+        RunProgram({QStringLiteral("--port"), meter.PortPath(), QStringLiteral("--window"), png},
+                   kScreenshotTool);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(meter.Commands(), (std::vector<QByteArray>{"?", "H"}));
@@ -73,8 +73,8 @@ TEST(Program, ReadsTheHistoryOfTheMeterOnTheNamedPort) {
 }
 
 TEST(Program, RefusesAScreenshotWithoutAPath) {
-    const ProgramRun r = RunProgram({QStringLiteral("--window="), QStringLiteral("--demo")},
-                                    kScreenshotTool);
+    const ProgramRun r =
+        RunProgram({QStringLiteral("--window="), QStringLiteral("--demo")}, kScreenshotTool);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("--window"))) << r.err.toStdString();
@@ -88,7 +88,8 @@ TEST(Program, TheScreenshotRunIsNoLongerPartOfTheProgram) {
 }
 
 TEST(Program, ShowsItsWindowAndEndsCleanlyWithTheDemoMeterRunning) {
-    const ProgramRun r = RunProgram({QStringLiteral("--demo"), QStringLiteral("--quit-after-show")});
+    const ProgramRun r =
+        RunProgram({QStringLiteral("--demo"), QStringLiteral("--quit-after-show")});
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("window shown\n"));
@@ -100,9 +101,8 @@ TEST(Program, DemoDownloadReportAndChartPictures) {
     const QString chart = dir.filePath(QStringLiteral("chart.png"));
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     const ProgramRun r = RunProgram({QStringLiteral("--demo"), QStringLiteral("--window"), window,
-                                     QStringLiteral("--report-pdf"), pdf,
-                                     QStringLiteral("--chart"), chart,
-                                     QStringLiteral("--real-time-file"),
+                                     QStringLiteral("--report-pdf"), pdf, QStringLiteral("--chart"),
+                                     chart, QStringLiteral("--real-time-file"),
                                      dir.filePath(QStringLiteral("readings.ref"))},
                                     kScreenshotTool);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
