@@ -1,10 +1,10 @@
 #include "data/ui/CPage1.h"
 
-#include "common/UiLanguage.h"
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "common/MessageBoxSeam.h"
+#include "common/UiLanguage.h"
 #include "graph/ui/CPage2.h"
-#include "app/ui/CMainFrame.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -53,6 +53,7 @@ bool CPage1::Create(QWidget* parent) {
 void CPage1::LoadPageTexts() {
     m_strLanguage = ReadUiLanguageText();
     m_texts = ::LoadPageTexts(ClassifyLanguage(m_strLanguage));
+    m_fileTexts = LoadFileTexts(ClassifyLanguage(m_strLanguage));
 }
 
 void CPage1::SetMainTexts(const CMainTexts& texts) {
