@@ -13,30 +13,46 @@
 #include <cstdio>
 #include <memory>
 
-#ifndef PM_VERSION
-#define PM_VERSION "1.0"
-#endif
+// PM_VERSION: the project's version, defined by the build.
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(PM_VERSION));
+namespace {
 
-    const CommandLineOptions options = ParseCommandLine(QCoreApplication::arguments());
-    const QString programName = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+// Prints the help or the version; false for any other action.
+bool AnsweredAtOnce(const CommandLineOptions& options, const QString& programName) {
     switch (options.action) {
     case CommandLineOptions::Action::Help:
         std::fputs(qPrintable(CommandLineHelpText(programName)), stdout);
-        return 0;
+        return true;
     case CommandLineOptions::Action::Version:
-        std::fputs(
-            qPrintable(CommandLineVersionText(programName, QCoreApplication::applicationVersion())),
-            stdout);
+        std::fputs(qPrintable(CommandLineVersionText(programName, QStringLiteral(PM_VERSION))),
+                   stdout);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --help and --version answer before the window system is asked for, so that they work
+    // where there is none (a server, a package check).
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    const QString programName = QFileInfo(raw.value(0)).fileName();
+    if (AnsweredAtOnce(ParseCommandLine(raw), programName))
         return 0;
-    case CommandLineOptions::Action::Error:
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PM_VERSION));
+    // Parsed again without the options QApplication took for itself (-platform, -style, ...).
+    const CommandLineOptions options = ParseCommandLine(QCoreApplication::arguments());
+    if (AnsweredAtOnce(options, programName))
+        return 0;
+    if (options.action == CommandLineOptions::Action::Error) {
         std::fprintf(stderr, "%s\n", qPrintable(options.message));
         return 2;
-    case CommandLineOptions::Action::Run:
-        break;
     }
 
     // Declared before the application so that it outlives the main window and its port.

@@ -98,10 +98,10 @@ struct RunResult {
     QString err;
 };
 
-RunResult RunProgram(const QStringList& args) {
+RunResult RunProgram(const QStringList& args, const QString& platform = "offscreen") {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", platform);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(PM_BIN_DIR "/pm3200"), args);
     RunResult r;
@@ -122,6 +122,21 @@ TEST(CommandLine, ProgramPrintsHelpAndExitsWithZero) {
     for (const char* option : {"--port PATH", "--demo", "--version", "--help"})
         EXPECT_TRUE(r.out.contains(option)) << option << "\n" << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("quit-after-show"));
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoWindowSystem) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = RunProgram({option}, "no-such-platform");
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("pm3200")) << r.out.toStdString();
+    }
+}
+
+TEST(CommandLine, QtsOwnOptionsAreNotErrors) {
+    const RunResult r = RunProgram({"-platform", "offscreen", "--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
 }
 
 TEST(CommandLine, ProgramPrintsItsVersionAndExitsWithZero) {
