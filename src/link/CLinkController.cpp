@@ -1,8 +1,8 @@
 #include "link/CLinkController.h"
 
 #include "common/MessageBoxSeam.h"
-#include "common/ProgramState.h"
 #include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QMetaObject>
@@ -205,7 +205,8 @@ void CLinkController::FinishDiscovery() {
         return;
     m_discovery.Join();
     m_bDiscovering = false;
-    const DiscoveryResult& result = *taken;
+    m_lastDiscovery = *taken;
+    const DiscoveryResult& result = m_lastDiscovery;
     if (result.connected) {
         g_bConnected.store(true);
         m_view.SetLinkImage(LINK_IMAGE_CONNECTED);

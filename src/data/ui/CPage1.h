@@ -12,12 +12,12 @@
 // is then left out.
 //
 // Thread ownership: UI thread only.
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
 #include "data/ui/CEditListCtrl.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -121,14 +121,6 @@ public:
     QByteArray m_strLanguage; // the raw language setting read at initialisation
 
 private:
-    struct ColumnSpec {
-        QByteArray title;
-        int width;
-    };
-    // The six measurement columns; only the description's width differs between the layouts.
-    void ApplyMeasurementLayout(int descriptionWidth);
-    void ReplaceColumns(std::initializer_list<ColumnSpec> columns);
-    void ReplaceColumns(const std::vector<ColumnSpec>& columns);
     void ScrollToLastRow();
 
     CRecordStore m_store;
