@@ -219,4 +219,8 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
     return facts;
 }
 
+DoctorReport CheckThisMachine(const QStringList& extraPaths) {
+    return BuildDoctorReport(CollectMachineFacts(extraPaths));
+}
+
 } // namespace doctor

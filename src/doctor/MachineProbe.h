@@ -5,6 +5,7 @@
 // and whether ModemManager or brltty runs (/proc/*/comm). It opens no device.
 //
 // Thread ownership: none (a function; it may run on any thread).
+#include "doctor/DoctorReport.h"
 #include "doctor/MachineFacts.h"
 
 #include <QStringList>
@@ -22,5 +23,8 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
 
 // The facts of one device path (as in CollectMachineFacts, without description and USB ids).
 DeviceFacts CollectDeviceFacts(const QString& path, const ProbeRoots& roots = {});
+
+// The report for this machine now (no probe).
+DoctorReport CheckThisMachine(const QStringList& extraPaths);
 
 } // namespace doctor

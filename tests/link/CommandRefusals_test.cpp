@@ -30,6 +30,7 @@ TEST(CommandRefusals, EveryCommandInEveryLinkState) {
         {FrameCommand::Exit, R::None, R::None, R::None, R::None},
         {FrameCommand::Help, R::None, R::None, R::None, R::None},
         {FrameCommand::About, R::None, R::None, R::None, R::None},
+        {FrameCommand::ConnectionCheck, R::None, R::None, R::None, R::None},
         {FrameCommand::LinkStatus, R::None, R::None, R::None, R::None},
         {FrameCommand::None, R::None, R::None, R::None, R::None},
     };

@@ -26,9 +26,9 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
         EXPECT_STREQ(en[i].title, enTitles[i]);
     }
     EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 32803, 32806,
-                                             32807, 32800, 32775, 32783}));
+                                             32807, 32800, 32775, 32783, 32840}));
     EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 61454, 61455,
-                                             61456, 32800, 32775, 32783}));
+                                             61456, 32800, 32775, 32783, 32840}));
 
     // Texts exactly as they are shown, typos and key names included.
     EXPECT_STREQ(en[0].items[2].text, "Export.(&E)\tCtrl+E");
@@ -37,10 +37,14 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     EXPECT_STREQ(en[3].items[1].text, "Help(&G)\tCtrl+G");
     EXPECT_STREQ(cn[1].items[0].text, "读取历史数据(&W)\tCtrl+W");
     EXPECT_STREQ(cn[3].items[1].text, "帮助内容(&G)\tCtrl+G");
+    // The connection check closes both Help menus; it names no key.
+    EXPECT_STREQ(en[3].items[2].text, "Connection check(&C)");
+    EXPECT_STREQ(cn[3].items[2].text, "连接检查(&C)");
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
             for (const MenuItemLayout& item : m.items)
-                EXPECT_EQ(item.id == ID_SEPARATOR, QString::fromUtf8(item.text).indexOf('\t') < 0)
+                EXPECT_EQ(item.id == ID_SEPARATOR || item.id == ID_HELP_CONNECTION_CHECK,
+                          QString::fromUtf8(item.text).indexOf('\t') < 0)
                     << item.text;
 }
 
@@ -172,6 +176,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
         {61460, FrameCommand::Link},
         {32795, FrameCommand::LinkStatus},
         {32783, FrameCommand::Help},
+        {32840, FrameCommand::ConnectionCheck},
         {32775, FrameCommand::About},
         {0, FrameCommand::None},
         {61461, FrameCommand::None},
@@ -191,7 +196,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
     used.erase(ID_SEPARATOR);
     for (int id : used)
         EXPECT_NE(CommandForId(id), FrameCommand::None) << id;
-    EXPECT_EQ(used.size(), 20u);
+    EXPECT_EQ(used.size(), 21u); // the connection check included
 }
 
 TEST(FrameLayout, StatusBarIndicators) {
