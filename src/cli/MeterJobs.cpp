@@ -48,9 +48,11 @@ bool Confirmed(IConsole& console, bool yes, const QString& question) {
     return a == QLatin1String("y") || a == QLatin1String("yes");
 }
 
-void NotifySent(CliEnvironment& env, CMeterSession& s) {
+// Inside the job's event loop, as the meter's answer would be.
+void NotifySent(CliEnvironment& env, CMeterSession& s, QEventLoop& loop) {
     if (env.onCommandSent)
-        env.onCommandSent(s);
+        QMetaObject::invokeMethod(
+            &loop, [&env, &s] { env.onCommandSent(s); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -115,7 +117,7 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
         loop.quit();
     });
     s.StartDownload();
-    NotifySent(env, s);
+    NotifySent(env, s, loop);
     loop.exec();
     if (code != EXIT_OK)
         return code;
@@ -204,7 +206,7 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
         loop.quit();
     });
     s.SendDelete(command);
-    NotifySent(env, s);
+    NotifySent(env, s, loop);
     loop.exec();
     if (code == EXIT_OK)
         env.console->Out(done);
@@ -263,7 +265,7 @@ int RunSetClock(const QStringList& args, CliEnvironment& env) {
         loop.quit();
     });
     s.SendClock(command);
-    NotifySent(env, s);
+    NotifySent(env, s, loop);
     loop.exec();
     if (code != EXIT_OK)
         return code;
