@@ -1,5 +1,5 @@
-#include "link/CommandRefusals.h"
 #include "common/MessageTexts.h"
+#include "link/CommandRefusals.h"
 
 #include <gtest/gtest.h>
 
