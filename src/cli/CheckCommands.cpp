@@ -145,13 +145,14 @@ int RunConvert(const QStringList& args, CliEnvironment& env) {
     const CMainTexts texts = LoadMainTexts(language);
     CRecordStore store;
     qsizetype read = 0;
-    if (const QString error = ReadDataFile(files[0], in, texts, language, store, &read);
-        !error.isEmpty()) {
+    if (const Outcome opened = ReadDataFile(files[0], in, texts, language, store, &read); !opened) {
+        const QString error = opened.Detail();
         env.console->Err(
             QStringLiteral("Cannot read %1: %2. Nothing was written.\n").arg(files[0], error));
         return EXIT_FILE;
     }
-    if (const QString error = WriteRows(store, out, files[1]); !error.isEmpty()) {
+    if (const Outcome written = WriteRows(store, out, files[1]); !written) {
+        const QString error = written.Detail();
         env.console->Err(QStringLiteral("Cannot write %1: %2. Choose another output file.\n")
                              .arg(files[1], error));
         return EXIT_FILE;

@@ -128,7 +128,8 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
 
     // The downloaded records are complete here; storing them in the results library goes here
     // too, once that exists.
-    if (const QString error = WriteRows(s.Store(), kind, path); !error.isEmpty()) {
+    if (const Outcome written = WriteRows(s.Store(), kind, path); !written) {
+        const QString error = written.Detail();
         console.Err(QStringLiteral("Cannot write %1: %2. The downloaded records were not saved; "
                                    "choose another output file and download again.\n")
                         .arg(path, error));

@@ -63,31 +63,29 @@ QString CannotWriteReason(const QString& path) {
     return {};
 }
 
-QString WriteRows(const CRecordStore& store, FileKind kind, const QString& path) {
+Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path) {
     switch (kind) {
     case FileKind::RealTime:
         return WriteFileAtomically(path, datafiles::WriteRealTimeFile(store));
     case FileKind::History:
         return WriteFileAtomically(path, datafiles::WriteHistoryFile(store));
     case FileKind::Csv:
-        return WriteFileAtomically(path, csvexport::BuildCsv(store));
-    case FileKind::Xlsx: {
-        const xlsxexport::XlsxOutcome outcome = xlsxexport::ExportXlsx(store, path);
-        return outcome.result == xlsxexport::XlsxResult::Ok ? QString() : outcome.error;
-    }
+        return csvexport::ExportCsv(store, path);
+    case FileKind::Xlsx:
+        return xlsxexport::ExportXlsx(store, path);
     case FileKind::SystemParams:
     case FileKind::Unknown:
         break;
     }
-    return QStringLiteral("a %1 cannot be written").arg(KindName(kind));
+    return Outcome::Failure(FailureKind::Io,
+                            QStringLiteral("a %1 cannot be written").arg(KindName(kind)));
 }
 
-QString ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
+Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
                      UiLanguage language, CRecordStore& store, qsizetype* read) {
     QByteArray content;
-    QString error;
-    if (!ReadWholeFile(path, CDataFileCommands::kMaxFileBytes, &content, &error))
-        return error;
+    if (Outcome outcome = ReadWholeFile(path, CDataFileCommands::kMaxFileBytes, &content); !outcome)
+        return outcome;
     bool truncated = false;
     *read = 0;
     if (kind == FileKind::SystemParams) {
@@ -115,8 +113,10 @@ QString ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts
             datafiles::kMaxRecordsPerFile, &truncated);
     }
     if (truncated)
-        return QStringLiteral("it holds more than %1 records").arg(datafiles::kMaxRecordsPerFile);
-    return {};
+        return Outcome::Failure(
+            FailureKind::TooLarge,
+            QStringLiteral("it holds more than %1 records").arg(datafiles::kMaxRecordsPerFile));
+    return Outcome::Success();
 }
 
 } // namespace cli

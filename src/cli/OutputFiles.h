@@ -4,6 +4,7 @@
 // window's Save and Export for the same rows.
 //
 // Thread ownership: none (functions).
+#include "common/Outcome.h"
 #include "common/UiLanguage.h"
 
 #include <QString>
@@ -23,12 +24,12 @@ QString KindName(FileKind kind);
 QString CannotWriteReason(const QString& path);
 
 // Writes the rows of the store as `kind` to `path`, atomically (nothing partial is left behind
-// on failure). Empty on success, else what failed.
-QString WriteRows(const CRecordStore& store, FileKind kind, const QString& path);
+// on failure).
+Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path);
 
-// Reads a data file into the store under the window's layout for it. Empty on success, else
-// what failed; `read` gets the number of records.
-QString ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
+// Reads a data file into the store under the window's layout for it; `read` gets the number of
+// records. A file with more records than a file may give is refused (TooLarge).
+Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
                      UiLanguage language, CRecordStore& store, qsizetype* read);
 
 } // namespace cli

@@ -40,8 +40,7 @@ TEST_F(Download, EachFormatHoldsExactlyWhatTheWindowsWritersWriteForTheRecords) 
     EXPECT_EQ(ReadAll(Path("c.csv")), csvexport::BuildCsv(expected));
 
     ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("w.xlsx")}), cli::EXIT_OK);
-    ASSERT_EQ(xlsxexport::ExportXlsx(expected, Path("expected.xlsx")).result,
-              xlsxexport::XlsxResult::Ok);
+    ASSERT_TRUE(xlsxexport::ExportXlsx(expected, Path("expected.xlsx")).Ok());
     const auto parts = WorkbookParts(Path("w.xlsx"));
     EXPECT_GE(parts.size(), 5u);
     EXPECT_EQ(parts, WorkbookParts(Path("expected.xlsx")));
