@@ -10,6 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <grp.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace clitest {
 namespace {
 
@@ -139,6 +145,58 @@ TEST_F(Program, ExitCodesOfThePrograms) {
     // The title line and one line per record.
     const QByteArray csv = ReadAll(Path("x.csv"));
     EXPECT_EQ(csv.count("\r\n"), 1 + m_sim->Records().size());
+}
+
+TEST_F(Program, OnATerminalDeleteAsksAndADeclineSendsNothing) {
+    // Standard input is a pseudo-terminal of its own with the answer waiting in it.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(write(master, "n\n", 2), 2);
+    QProcess p;
+    p.setProgram(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    p.setArguments({"delete", "--all", "--port", Port()});
+    p.setStandardInputFile(QString::fromLocal8Bit(name));
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ::close(slave);
+    ::close(master);
+    EXPECT_EQ(p.exitCode(), cli::EXIT_USAGE);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("Delete all history records in the meter? [y/N] "))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("Nothing was deleted."));
+    EXPECT_TRUE(m_sim->Commands().empty());
+}
+
+TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // A directory the user can see into but not write; the meter's port is open to all.
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ReadOther |
+                                                        QFile::ExeOther));
+    ASSERT_EQ(chmod(m_sim->SlavePath().toLocal8Bit().constData(), 0666), 0);
+    QProcess p;
+    p.setProgram(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    p.setArguments({"download", "--port", m_sim->SlavePath(), "-o", Path("out.xlsx")});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setChildProcessModifier([uid, gid] {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(99);
+    });
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), cli::EXIT_FILE) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardError().contains("is not writable"));
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_TRUE(m_sim->Commands().empty());
 }
 
 TEST_F(Program, PortsAndDoctorWriteJsonThatParses) {
