@@ -40,7 +40,7 @@ doctor::ProbeFacts ProbePort(const QString& path, CliEnvironment& env) {
     probe.answered = connected;
     for (const CandidateRefusal& r : session.Link().LastDiscovery().refused) {
         probe.opened = false;
-        probe.error = r.error == PortOpenError::PermissionDenied
+        probe.error = r.error == FailureKind::PermissionDenied
                           ? QStringLiteral("permission denied")
                           : QStringLiteral("another program holds it");
     }

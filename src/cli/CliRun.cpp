@@ -36,11 +36,14 @@ QString MainHelp() {
         "4 file error, 5 the meter refused the setting.\n");
 }
 
-// The link controller's message boxes have no window here: the subcommands say what happened.
+// The link controller's message boxes have no window here: the subcommands say what happened
+// to the link themselves; an error report of the port (a stop box) goes to standard error.
 class ScopedSilentBoxes {
 public:
-    ScopedSilentBoxes()
-        : m_previous(SetMessageBoxHandler([](const MessageBoxRequest& r) {
+    explicit ScopedSilentBoxes(IConsole& console)
+        : m_previous(SetMessageBoxHandler([&console](const MessageBoxRequest& r) {
+              if (r.icon == MsgIcon::Stop)
+                  console.Err(QStringLiteral("%1: %2\n").arg(r.caption, r.text));
               return r.buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
           })) {}
     ~ScopedSilentBoxes() { SetMessageBoxHandler(m_previous); }
@@ -183,7 +186,7 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
         console.Out(QStringLiteral("pm3200-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return EXIT_OK;
     }
-    ScopedSilentBoxes boxes;
+    ScopedSilentBoxes boxes(console);
     if (command == QLatin1String("ports"))
         return RunPorts(rest, env);
     if (command == QLatin1String("download"))
