@@ -14,6 +14,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <deque>
@@ -51,20 +53,22 @@ inline QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The members of a workbook but its creation time (docProps/core.xml holds the clock).
+// The members of a workbook but its creation time (docProps/core.xml holds the clock), read
+// with python3's zipfile (a test dependency already).
 inline std::map<QString, QByteArray> WorkbookParts(const QString& path) {
+    static const char kScript[] =
+        "import base64, json, sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "print(json.dumps({n: base64.b64encode(z.read(n)).decode() for n in z.namelist()}))\n";
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
+    python.waitForFinished();
     std::map<QString, QByteArray> parts;
-    QProcess list;
-    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
-    list.waitForFinished();
-    for (const QByteArray& name : list.readAllStandardOutput().split('\n')) {
-        if (name.isEmpty() || name == "docProps/core.xml")
-            continue;
-        QProcess member;
-        member.start(QStringLiteral("unzip"),
-                     {QStringLiteral("-p"), path, QString::fromUtf8(name)});
-        member.waitForFinished();
-        parts[QString::fromUtf8(name)] = member.readAllStandardOutput();
+    const QJsonObject members = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (it.key() != QLatin1String("docProps/core.xml"))
+            parts[it.key()] = QByteArray::fromBase64(it.value().toString().toLatin1());
     }
     return parts;
 }
