@@ -8,14 +8,14 @@
 // the program, opening files on the desktop, running modal dialogs) go through services that
 // tests replace.
 // UI thread only.
-#include "common/UiLanguage.h"
+#include "app/ui/LockKeys.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "common/UiLanguage.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "link/FrameLayout.h"
-#include "common/ProgramState.h"
 #include "link/LinkView.h"
-#include "common/MessageTexts.h"
-#include "app/ui/LockKeys.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -101,6 +101,8 @@ public:
     void OnLink();
     void OnHelp();
     void OnAbout();
+    // Help > Connection check: the report of the connection check in a dialog.
+    void OnConnectionCheck();
 
     // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
     // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command

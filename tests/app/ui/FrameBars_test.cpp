@@ -81,6 +81,7 @@ TEST_F(FrameBars, EnglishMenuItemsExactly) {
         {32800, "SetClock(&Q)\tCtrl+Q"},
         {32775, "About(&A)\tCtrl+A"},
         {32783, "Help(&G)\tCtrl+G"},
+        {32840, "Connection check(&C)"},
     };
     EXPECT_EQ(MenuItems(frame), expected);
 }

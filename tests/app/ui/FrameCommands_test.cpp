@@ -60,6 +60,8 @@ std::string Expected(FrameCommand command) {
         return "QDialog "; // no .chm beside the program: the built-in help window
     case FrameCommand::About:
         return "CDialogAbout ";
+    case FrameCommand::ConnectionCheck:
+        return "CConnectionCheckDialog ";
     case FrameCommand::LinkStatus:
     case FrameCommand::None:
         break;
@@ -99,7 +101,7 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        EXPECT_EQ(triggered, 11 + 10); // menu items and toolbar buttons
+        EXPECT_EQ(triggered, 12 + 10); // menu items (the connection check too) and toolbar buttons
         EXPECT_EQ(m_portCloses, 0);
     }
 }
