@@ -21,6 +21,7 @@ CommandNeeds NeedsOf(FrameCommand command) {
     case FrameCommand::Help:
     case FrameCommand::About:
     case FrameCommand::ResultsLibrary: // the window refuses its Show during a download itself
+    case FrameCommand::ConnectionCheck:
         break;
     }
     return {};

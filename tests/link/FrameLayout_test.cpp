@@ -25,11 +25,11 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
         EXPECT_STREQ(cn[i].title, cnTitles[i]);
         EXPECT_STREQ(en[i].title, enTitles[i]);
     }
-    // The results library's item follows Print; every other item is as it was.
+    // The results library's item follows Print; the connection check ends the Help menu.
     EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, ID_RESULTS_LIBRARY, 0, 57665,
-                                             32803, 32806, 32807, 32800, 32775, 32783}));
+                                             32803, 32806, 32807, 32800, 32775, 32783, 32840}));
     EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, ID_RESULTS_LIBRARY, 0, 57665,
-                                             61454, 61455, 61456, 32800, 32775, 32783}));
+                                             61454, 61455, 61456, 32800, 32775, 32783, 32840}));
     EXPECT_STREQ(en[0].items[4].text, "Results library...(&L)");
     EXPECT_STREQ(cn[0].items[4].text, "测试结果库...(&L)");
 
@@ -40,12 +40,16 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     EXPECT_STREQ(en[3].items[1].text, "Help(&G)\tCtrl+G");
     EXPECT_STREQ(cn[1].items[0].text, "读取历史数据(&W)\tCtrl+W");
     EXPECT_STREQ(cn[3].items[1].text, "帮助内容(&G)\tCtrl+G");
+    // The connection check closes both Help menus; it names no key.
+    EXPECT_STREQ(en[3].items[2].text, "Connection check(&C)");
+    EXPECT_STREQ(cn[3].items[2].text, "连接检查(&C)");
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
             for (const MenuItemLayout& item : m.items) {
                 if (item.id == ID_RESULTS_LIBRARY)
                     continue; // the library's item shows no key name
-                EXPECT_EQ(item.id == ID_SEPARATOR, QString::fromUtf8(item.text).indexOf('\t') < 0)
+                EXPECT_EQ(item.id == ID_SEPARATOR || item.id == ID_HELP_CONNECTION_CHECK,
+                          QString::fromUtf8(item.text).indexOf('\t') < 0)
                     << item.text;
             }
 }
@@ -159,18 +163,31 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
         FrameCommand command;
     };
     const Case cases[] = {
-        {32803, FrameCommand::ReadHistory},    {61454, FrameCommand::ReadHistory},
-        {32806, FrameCommand::DeleteAll},      {61455, FrameCommand::DeleteAll},
-        {32807, FrameCommand::DeleteSelected}, {61456, FrameCommand::DeleteSelected},
-        {32800, FrameCommand::SetClock},       {61453, FrameCommand::SetClock},
-        {32794, FrameCommand::Open},           {109, FrameCommand::Save},
-        {61448, FrameCommand::Save},           {32776, FrameCommand::Export},
-        {32777, FrameCommand::Print},          {57665, FrameCommand::Exit},
-        {61459, FrameCommand::Exit},           {32808, FrameCommand::Link},
-        {61460, FrameCommand::Link},           {32795, FrameCommand::LinkStatus},
-        {32783, FrameCommand::Help},           {32775, FrameCommand::About},
-        {32900, FrameCommand::ResultsLibrary}, {0, FrameCommand::None},
-        {61461, FrameCommand::None},           {12345, FrameCommand::None},
+        {32803, FrameCommand::ReadHistory},
+        {61454, FrameCommand::ReadHistory},
+        {32806, FrameCommand::DeleteAll},
+        {61455, FrameCommand::DeleteAll},
+        {32807, FrameCommand::DeleteSelected},
+        {61456, FrameCommand::DeleteSelected},
+        {32800, FrameCommand::SetClock},
+        {61453, FrameCommand::SetClock},
+        {32794, FrameCommand::Open},
+        {109, FrameCommand::Save},
+        {61448, FrameCommand::Save},
+        {32776, FrameCommand::Export},
+        {32777, FrameCommand::Print},
+        {57665, FrameCommand::Exit},
+        {61459, FrameCommand::Exit},
+        {32808, FrameCommand::Link},
+        {61460, FrameCommand::Link},
+        {32795, FrameCommand::LinkStatus},
+        {32783, FrameCommand::Help},
+        {32840, FrameCommand::ConnectionCheck},
+        {32775, FrameCommand::About},
+        {32900, FrameCommand::ResultsLibrary},
+        {0, FrameCommand::None},
+        {61461, FrameCommand::None},
+        {12345, FrameCommand::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandForId(c.id), c.command) << c.id;
@@ -186,7 +203,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
     used.erase(ID_SEPARATOR);
     for (int id : used)
         EXPECT_NE(CommandForId(id), FrameCommand::None) << id;
-    EXPECT_EQ(used.size(), 21u); // with the results library's item
+    EXPECT_EQ(used.size(), 22u); // the results library and the connection check included
 }
 
 TEST(FrameLayout, StatusBarIndicators) {
