@@ -116,8 +116,9 @@ QDateTime FromStamp(qint64 ms) {
 }
 
 QString CResultsLibrary::DefaultPath() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(dir).filePath(QString::fromLatin1(kFileName));
+    // The program's data directory, shared by the window and the command-line program.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(dir).filePath(QStringLiteral("pm3200/") + QString::fromLatin1(kFileName));
 }
 
 CResultsLibrary::CResultsLibrary() : m_connection(NewConnectionName()) {}

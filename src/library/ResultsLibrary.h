@@ -50,7 +50,9 @@ class CResultsLibrary : public limits::IProfileStore {
 public:
     // The file name inside the data directory.
     static constexpr const char* kFileName = "library.sqlite";
-    // The library of this user: library.sqlite in QStandardPaths::AppDataLocation.
+    // The library of this user: library.sqlite in the program's data directory ("pm3200" in
+    // QStandardPaths::GenericDataLocation, which is the window's AppDataLocation), shared by
+    // the window and the command-line program.
     static QString DefaultPath();
 
     CResultsLibrary();
