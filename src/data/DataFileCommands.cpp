@@ -2,13 +2,13 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/AtomicFile.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDebug>
@@ -241,7 +241,10 @@ void CDataFileCommands::OnExportData() {
     if (chosen.filterIndex == 0) {
         const QString path = xlsxexport::XlsxPath(chosen.path);
         m_effects.SetWaitCursor(true);
-        const xlsxexport::XlsxOutcome outcome = xlsxexport::ExportXlsx(m_list, path);
+        const std::optional<xlsxexport::SummarySheet> summary =
+            m_summarySource ? m_summarySource() : std::nullopt;
+        const xlsxexport::XlsxOutcome outcome =
+            xlsxexport::ExportXlsx(m_list, path, summary ? &*summary : nullptr);
         m_effects.SetWaitCursor(false);
         if (outcome.result == xlsxexport::XlsxResult::WriterUnavailable) {
             qWarning().noquote() << "workbook export:" << outcome.error;

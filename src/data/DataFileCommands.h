@@ -20,11 +20,14 @@
 //
 // Thread ownership: UI thread only.
 #include "data/Records.h"
+#include "data/XlsxExport.h"
 #include "graph/GraphData.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class CRecordStore;
 class QObject;
@@ -94,8 +97,12 @@ public:
     // cannot be read gets a message (the list has been emptied and the graph cleared by then).
     void OnOpenData();
 
-    // Export the list as shown: a workbook (first filter entry) or CSV (the others).
+    // Export the list as shown: a workbook (first filter entry) or CSV (the others). A workbook
+    // gets the summary sheet that the summary source gives, if any.
     void OnExportData();
+    // Where the workbook's pass/fail summary comes from (none unless set).
+    using SummarySource = std::function<std::optional<xlsxexport::SummarySheet>()>;
+    void SetSummarySource(SummarySource source) { m_summarySource = std::move(source); }
 
     // m_strFilePath: the path last chosen in the Open dialog ("" before).
     QString FilePath() const override { return m_strFilePath; }
@@ -125,4 +132,5 @@ private:
     QString m_strFilePath;
     bool m_bFileShown = false;
     qsizetype m_nMaxRecords;
+    SummarySource m_summarySource;
 };

@@ -3,10 +3,17 @@
 // "TestSheet"; row 1 holds the column titles, row j + 2 the cells of list row j; every column is
 // 20 wide and every cell aligned left and top. The GBK texts are converted to Unicode.
 //
+// With a pass/fail summary given, a second sheet "Summary" follows: the profile, one row per
+// wavelength with its limit and the counts of each verdict, a total row, and the numbers of the
+// failed rows and of the rows without a value. "TestSheet" is the same with or without it.
+//
 // The workbook is built in a temporary file and then put in place atomically, so a failure
 // leaves an existing file at the chosen path untouched.
 //
 // Thread ownership: none (pure functions apart from the files they write).
+#include "limits/LimitSummary.h"
+#include "limits/LimitTexts.h"
+
 #include <QString>
 
 class ITableSource;
@@ -15,6 +22,13 @@ namespace xlsxexport {
 
 inline constexpr char kSheetName[] = "TestSheet";
 inline constexpr double kColumnWidth = 20;
+inline constexpr char kSummarySheetName[] = "Summary";
+
+// What the summary sheet shows, in the texts of the interface language.
+struct SummarySheet {
+    limits::LimitSummary summary;
+    limits::LimitTexts texts;
+};
 
 enum class XlsxResult {
     Ok,
@@ -27,7 +41,9 @@ struct XlsxOutcome {
     QString error; // what failed, for Failed and WriterUnavailable
 };
 
-XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path);
+// `summary`: the pass/fail summary sheet, or null for none.
+XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path,
+                       const SummarySheet* summary = nullptr);
 
 // The file name: the chosen path with ".xlsx" appended when it does not contain ".xlsx".
 QString XlsxPath(const QString& chosen);

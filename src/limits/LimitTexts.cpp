@@ -20,8 +20,8 @@ LimitTexts English() {
     t.lineJudged = QStringLiteral("%1 (%2 to %3 dBm): %4 pass, %5 fail, %6 no value");
     t.lineNoLimit = QStringLiteral("%1: %2 rows, no limit for this wavelength");
     t.totalLine = QStringLiteral("Total: %1 pass, %2 fail, %3 no limit, %4 no value");
-    t.failedRows = QStringLiteral("Failed rows (No.): %1");
-    t.noValueRows = QStringLiteral("Rows without a value (No.): %1");
+    t.failedRows = QStringLiteral("Failed rows (No.)");
+    t.noValueRows = QStringLiteral("Rows without a value (No.)");
     t.none = QStringLiteral("none");
     t.noWavelengthShown = QStringLiteral("(no wavelength)");
     t.profileLabel = QStringLiteral("Profile");
@@ -79,8 +79,8 @@ LimitTexts Chinese() {
     t.lineJudged = QStringLiteral("%1 (%2 至 %3 dBm): 合格 %4, 不合格 %5, 无数值 %6");
     t.lineNoLimit = QStringLiteral("%1: %2 条, 该波长无门限");
     t.totalLine = QStringLiteral("合计: 合格 %1, 不合格 %2, 无门限 %3, 无数值 %4");
-    t.failedRows = QStringLiteral("不合格记录 (序号): %1");
-    t.noValueRows = QStringLiteral("无数值记录 (序号): %1");
+    t.failedRows = QStringLiteral("不合格记录 (序号)");
+    t.noValueRows = QStringLiteral("无数值记录 (序号)");
     t.none = QStringLiteral("无");
     t.noWavelengthShown = QStringLiteral("(无波长)");
     t.profileLabel = QStringLiteral("门限方案");
@@ -208,9 +208,10 @@ QStringList SummaryLines(const LimitTexts& texts, const LimitSummary& summary) {
     const VerdictCounts& c = summary.totals;
     lines.append(texts.totalLine.arg(QString::number(c.pass), QString::number(c.fail),
                                      QString::number(c.noLimit), QString::number(c.noValue)));
-    lines.append(texts.failedRows.arg(JoinRows(texts, summary.failedRows)));
+    const QString list = QStringLiteral("%1: %2");
+    lines.append(list.arg(texts.failedRows, JoinRows(texts, summary.failedRows)));
     if (!summary.noValueRows.isEmpty())
-        lines.append(texts.noValueRows.arg(JoinRows(texts, summary.noValueRows)));
+        lines.append(list.arg(texts.noValueRows, JoinRows(texts, summary.noValueRows)));
     return lines;
 }
 

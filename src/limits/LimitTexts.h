@@ -31,7 +31,7 @@ struct LimitTexts {
     QString lineNoLimit;
     // %1..%4 pass, fail, no limit, no value.
     QString totalLine;
-    QString failedRows, noValueRows; // %1 the rows' numbers
+    QString failedRows, noValueRows; // titles of the lists of rows
     QString none, noWavelengthShown, profileLabel;
     QString colWavelength, colLowest, colHighest, colRows, total;
     QString sheetName; // the workbook's summary sheet
