@@ -96,8 +96,9 @@ TEST_F(ReportSummary, SummaryLinesFollowTheTableWhichStaysInPlace) {
     const double gapToSummary = lines[plain.size()].first - plain.back().first;
     EXPECT_GT(gapToSummary, 1.5 * rowStep);
     for (const Word& w : with.words) {
-        if (w.text == "Failed")
+        if (w.text == "Failed") {
             EXPECT_NEAR(w.xMin, pdfprobe::DevToPt(200), 0.6);
+        }
     }
 }
 
