@@ -12,8 +12,8 @@
 namespace xlsxexport {
 namespace {
 
-XlsxOutcome Failure(const QString& what) {
-    return XlsxOutcome{XlsxResult::Failed, what};
+Outcome Failure(const QString& what) {
+    return Outcome::Failure(FailureKind::Io, what);
 }
 
 QString LibraryError(const char* step, lxw_error error) {
@@ -135,8 +135,7 @@ lxw_error FillSummarySheet(lxw_workbook* book, const SummarySheet& sheetData, co
 
 } // namespace
 
-XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path,
-                       const SummarySheet* summary) {
+Outcome ExportXlsx(const ITableSource& table, const QString& path, const SummarySheet* summary) {
     QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pm3200-export-XXXXXX.xlsx"));
     if (!temp.open())
         return Failure(QStringLiteral("temporary file: ") + temp.errorString());
@@ -145,8 +144,8 @@ XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path,
 
     lxw_workbook* book = workbook_new(tempName.constData());
     if (!book)
-        return XlsxOutcome{XlsxResult::WriterUnavailable,
-                           QStringLiteral("the workbook writer could not be created")};
+        return Outcome::Failure(FailureKind::WriterUnavailable,
+                                QStringLiteral("the workbook writer could not be created"));
     const char* step = "";
     lxw_error fillError = FillSheet(book, table, &step);
     if (!fillError && summary)
@@ -165,10 +164,7 @@ XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path,
     if (built.error() != QFileDevice::NoError || bytes.isEmpty())
         return Failure(QStringLiteral("temporary file: ") + built.errorString());
     built.close();
-    const QString error = WriteFileAtomically(path, bytes);
-    if (!error.isEmpty())
-        return Failure(error);
-    return XlsxOutcome{XlsxResult::Ok, QString()};
+    return WriteFileAtomically(path, bytes);
 }
 
 QString XlsxPath(const QString& chosen) {

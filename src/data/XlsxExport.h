@@ -11,6 +11,7 @@
 // leaves an existing file at the chosen path untouched.
 //
 // Thread ownership: none (pure functions apart from the files they write).
+#include "common/Outcome.h"
 #include "limits/LimitSummary.h"
 #include "limits/LimitTexts.h"
 
@@ -30,20 +31,11 @@ struct SummarySheet {
     limits::LimitTexts texts;
 };
 
-enum class XlsxResult {
-    Ok,
-    WriterUnavailable, // the workbook writer could not be created at all
-    Failed,            // building or saving the workbook failed
-};
-
-struct XlsxOutcome {
-    XlsxResult result = XlsxResult::Failed;
-    QString error; // what failed, for Failed and WriterUnavailable
-};
-
+// Fails with WriterUnavailable when the workbook writer could not be created at all, otherwise
+// with the kind of the step that failed (building or saving the workbook).
 // `summary`: the pass/fail summary sheet, or null for none.
-XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path,
-                       const SummarySheet* summary = nullptr);
+Outcome ExportXlsx(const ITableSource& table, const QString& path,
+                   const SummarySheet* summary = nullptr);
 
 // The file name: the chosen path with ".xlsx" appended when it does not contain ".xlsx".
 QString XlsxPath(const QString& chosen);

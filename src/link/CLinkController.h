@@ -99,6 +99,7 @@ private:
     void HandOver(const QByteArray& reply);
     void EndHistoryDownload();
     void LinkLostByWatchdog();
+    // Takes the link down (port, image, flag, status); the read mode is the caller's.
     void Disconnect();
     void StartDiscovery();
     void FinishDiscovery();

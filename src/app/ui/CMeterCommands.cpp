@@ -1,12 +1,12 @@
 #include "app/ui/CMeterCommands.h"
 
 #include "app/ui/CPM3200_ProjectView.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
 #include "link/CLinkController.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
 
@@ -31,8 +31,10 @@ void CMeterCommands::ReadHistory() {
         tabs->insertTab(0, gbk::ToUnicode(m_texts.m_strTabHistory));
         tabs->removeTab(1);
     }
-    if (g_pPage1)
+    if (g_pPage1) {
         g_pPage1->ApplyDownloadLayout();
+        g_pPage1->Files().SetRowsKind(READ_HISTORY);
+    }
     if (g_pPage1)
         g_pPage1->show();
     if (g_pPage2)
