@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -118,6 +120,13 @@ TEST_F(PassFailLimits, RowsShowTheirVerdictByColourAndToolTip) {
             EXPECT_EQ(Tip(r, c), QString::fromUtf8(rows[r].tip)) << c;
         }
     }
+    // The tool tip as the list shows it when the mouse rests on a cell.
+    const QPoint at = CellRect(1, COL_LOG).center();
+    QHelpEvent help(QEvent::ToolTip, at, List().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(List().viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(rows[1].tip));
+    QToolTip::hideText();
+
     // The four colours differ from each other and from the list's own background.
     QSet<QRgb> colours;
     for (Verdict v : {Verdict::Pass, Verdict::Fail, Verdict::NoLimit, Verdict::NoValue})
