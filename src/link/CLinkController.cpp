@@ -3,6 +3,7 @@
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
+#include "link/PortErrorReport.h"
 #include "text/GbkCodec.h"
 
 #include <QMetaObject>
@@ -58,20 +59,17 @@ void CLinkController::OnSerialByte(unsigned char byte) {
     HandleReplyEvents(m_assembler.Feed(byte));
 }
 
-void CLinkController::OnSerialBytes(const char* data, qsizetype size) {
+qsizetype CLinkController::OnSerialBytes(const char* data, qsizetype size) {
     ReplyEvents events;
-    while (size > 0) {
-        const qsizetype taken = m_assembler.FeedRun(data, size, events);
-        data += taken;
-        size -= taken;
-        // Only the run's last byte taken can have reported something; bytes before it need no
-        // handling, and nothing that could write or close the port ran meanwhile.
-        if (!events.probeAnswer && !events.HasReply())
-            continue;
+    const qsizetype taken = m_assembler.FeedRun(data, size, events);
+    // Only the last byte taken can have reported something.
+    if (events.probeAnswer || events.HasReply())
         HandleReplyEvents(events);
-        if (!SerialRunGoesOn())
-            return;
-    }
+    return taken;
+}
+
+void CLinkController::OnPortError(const PortError& error) {
+    ShowMessageBox(ErrorReportRequest(error));
 }
 
 void CLinkController::HandleReplyEvents(const ReplyEvents& events) {

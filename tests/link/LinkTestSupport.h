@@ -2,9 +2,9 @@
 // Helpers of the link controller and discovery tests: a recording view, scripted message boxes,
 // a scripted port, the texts, and waiting on the event loop.
 #include "common/MessageBoxSeam.h"
-#include "link/CLinkController.h"
-#include "common/ProgramState.h"
 #include "common/MessageTexts.h"
+#include "common/ProgramState.h"
+#include "link/CLinkController.h"
 #include "text/GbkCodec.h"
 
 #include <QCoreApplication>
@@ -174,8 +174,8 @@ private:
 class ScriptedPort : public ILinkPort {
 public:
     struct Script {
-        PortOpenError openError = PortOpenError::None; // None: the port opens
-        QString group;
+        FailureKind openError = FailureKind::None; // None: the port opens
+        DeviceAccess access;
         int answerOnProbe = 0; // 1-3: answers that probe with "?"; 0: silent
         int failOnProbe = 0;   // 1-3: reports a port failure after that probe
         // A "?" arrives just before the port closes: Close (on the worker) lets the owner's
@@ -193,10 +193,10 @@ public:
         s.failOnProbe = probe;
         return s;
     }
-    static Script Refuses(PortOpenError error, QString group = {}) {
+    static Script Refuses(FailureKind error, DeviceAccess access = {}) {
         Script s;
         s.openError = error;
-        s.group = std::move(group);
+        s.access = std::move(access);
         return s;
     }
 
@@ -205,30 +205,23 @@ public:
         m_scripts[name] = std::move(script);
     }
 
-    bool Open(IComPortOwner* owner, const QString& name, int baud, char parity, int dataBits,
-              int stopBits, unsigned eventMask, int writeBufferSize) override {
+    Outcome Open(IComPortOwner* owner, const QString& name, const LineSettings& line) override {
         std::lock_guard lock(m_mutex);
         log.push_back("open " + name.toStdString());
-        lastArgs = {baud, parity, dataBits, stopBits, static_cast<int>(eventMask), writeBufferSize};
+        lastArgs = {line.baud, line.parity, line.dataBits, line.stopBits};
         const Script script = m_scripts[name];
-        if (script.openError != PortOpenError::None) {
-            m_lastError = script.openError;
-            m_lastGroup = script.group;
-            return false;
-        }
+        m_lastAccess = script.access;
+        if (script.openError != FailureKind::None)
+            return Outcome::Failure(script.openError, name);
         m_owner = owner;
         m_open = name;
         ++m_generation;
         m_probes = 0;
-        return true;
+        return Outcome::Success();
     }
-    PortOpenError LastOpenError() const override {
+    DeviceAccess LastOpenDeviceAccess() const override {
         std::lock_guard lock(m_mutex);
-        return m_lastError;
-    }
-    QString LastOpenDeviceGroup() const override {
-        std::lock_guard lock(m_mutex);
-        return m_lastGroup;
+        return m_lastAccess;
     }
     bool StartMonitoring() override {
         std::lock_guard lock(m_mutex);
@@ -280,7 +273,7 @@ public:
     struct Args {
         int baud = 0;
         char parity = 0;
-        int dataBits = 0, stopBits = 0, eventMask = 0, writeBufferSize = 0;
+        int dataBits = 0, stopBits = 0;
         bool operator==(const Args&) const = default;
     };
     Args lastArgs;
@@ -310,8 +303,7 @@ private:
     IComPortOwner* m_owner = nullptr;
     QString m_open;
     int m_probes = 0;
-    PortOpenError m_lastError = PortOpenError::None;
-    QString m_lastGroup;
+    DeviceAccess m_lastAccess;
 };
 
 } // namespace linktest
