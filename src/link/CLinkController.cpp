@@ -235,6 +235,20 @@ bool CLinkController::IsTimerRunning(int id) const {
     return false;
 }
 
+int CLinkController::TimerPeriod(int id) const {
+    if (id == IDT_WATCHDOG)
+        return m_watchdog.periodMs;
+    if (id == IDT_LINK_DEBOUNCE)
+        return m_debounce.periodMs;
+    return 0;
+}
+
+int CLinkController::TimerEventId(int id) const {
+    const Timer* timer =
+        id == IDT_WATCHDOG ? &m_watchdog : (id == IDT_LINK_DEBOUNCE ? &m_debounce : nullptr);
+    return timer && timer->basic.isActive() ? timer->basic.timerId() : 0;
+}
+
 void CLinkController::SetManualTimers(bool manual) {
     m_manualTimers = manual;
     for (Timer* timer : {&m_watchdog, &m_debounce}) {
@@ -245,6 +259,7 @@ void CLinkController::SetManualTimers(bool manual) {
 
 void CLinkController::StartTimer(Timer& timer, int periodMs) {
     timer.running = true;
+    timer.periodMs = periodMs;
     if (!m_manualTimers)
         timer.basic.start(periodMs, this);
 }

@@ -66,6 +66,10 @@ public:
     int WaitTicks() const { return m_nWaitTicks; }
     bool IsDiscovering() const { return m_bDiscovering; }
     bool IsTimerRunning(int id) const;
+    // The period the timer IDT_WATCHDOG or IDT_LINK_DEBOUNCE was last started with (0 before),
+    // and the id of the QTimerEvent that stands for it while it runs for real (0 otherwise).
+    int TimerPeriod(int id) const;
+    int TimerEventId(int id) const;
 
     // Where the discovery looks: the --port options, config.ini (default: the program's) and
     // whether the system's serial ports are added (tests probe only their own ports).
@@ -75,6 +79,7 @@ public:
     QStringList ExplicitPorts() const { return m_sources.commandLinePorts; }
     // The wait after each probe (default 500 ms).
     void SetProbeWait(std::chrono::milliseconds wait) { m_discovery.SetProbeWait(wait); }
+    std::chrono::milliseconds ProbeWait() const { return m_discovery.ProbeWait(); }
     // Tests: the timers are only marked running or stopped, no real tick ever comes; the test
     // calls OnTimer itself.
     void SetManualTimers(bool manual);
@@ -94,6 +99,7 @@ private:
     struct Timer {
         QBasicTimer basic;
         bool running = false;
+        int periodMs = 0;
     };
 
     void StartTimer(Timer& timer, int periodMs);
