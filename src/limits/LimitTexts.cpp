@@ -143,7 +143,7 @@ QString JoinRows(const LimitTexts& texts, const QList<QByteArray>& rows) {
 } // namespace
 
 LimitTexts LoadLimitTexts(UiLanguage language) {
-    return IsEnglish(language) ? English() : Chinese();
+    return IsChinese(language) ? Chinese() : English();
 }
 
 QString FormatDbm(double dbm) {

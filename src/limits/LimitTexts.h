@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the pass/fail limits in the two languages: verdicts and their tool tips, the
-// status pane, the summary of the report and the workbook, and the limits dialog. Chinese
-// unless the language setting is English (the Chinese menu bar also stands when it is unset).
+// status pane, the summary of the report and the workbook, and the limits dialog. Chinese for
+// the Chinese languages, English otherwise (also unset, like every message the program adds).
 // The texts are shown or written as Unicode, never stored in the record files.
 //
 // Thread ownership: none (value types and pure functions).

@@ -171,7 +171,7 @@ TEST(LimitTexts, TipsAndBoundsAsShown) {
               "GPON class B+ ONU receive: 3 pass, 1 fail, 2 no limit, 0 no value");
     const limits::LimitTexts cn = limits::LoadLimitTexts(LANG_CN_GENERIC);
     EXPECT_EQ(limits::VerdictText(cn, Verdict::NoLimit), QString::fromUtf8("该波长无门限"));
-    EXPECT_EQ(limits::LoadLimitTexts(LANG_UNSET).pass, cn.pass); // with the Chinese menu bar
+    EXPECT_EQ(limits::LoadLimitTexts(LANG_UNSET).pass, en.pass); // as every added message
     EXPECT_EQ(cn.sheetName, "Summary");
 
     EXPECT_EQ(limits::FormatDbm(-27), "-27.00");

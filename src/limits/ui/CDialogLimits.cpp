@@ -1,6 +1,7 @@
 #include "limits/ui/CDialogLimits.h"
 
 #include "common/MessageBoxSeam.h"
+#include "common/ProgramMessages.h"
 #include "limits/PowerValue.h"
 #include "limits/ProfileChoice.h"
 
@@ -37,7 +38,8 @@ std::optional<double> ParseBound(const QString& text) {
 } // namespace
 
 CDialogLimits::CDialogLimits(limits::IProfileStore* store, UiLanguage language, QWidget* parent)
-    : QDialog(parent), m_pStore(store), m_texts(limits::LoadLimitTexts(language)) {
+    : QDialog(parent), m_pStore(store), m_language(language),
+      m_texts(limits::LoadLimitTexts(language)) {
     setObjectName(QStringLiteral("limitsDialog"));
     setWindowTitle(m_texts.dialogTitle);
 
@@ -264,13 +266,13 @@ bool CDialogLimits::SaveEdited() {
         return false;
     }
     if (const Outcome saved = m_pStore->SaveUserProfile(profile); !saved) {
-        Warn(m_texts.storeFailed.arg(saved.Detail()));
+        StoreFailed(saved);
         return false;
     }
     // A renamed profile: the old name goes, and a choice of it follows the new name.
     if (!m_strEditingName.isEmpty() && m_strEditingName != profile.name) {
         if (const Outcome removed = m_pStore->RemoveUserProfile(m_strEditingName); !removed)
-            Warn(m_texts.storeFailed.arg(removed.Detail()));
+            StoreFailed(removed);
         if (m_cbChoice->currentData().toString() == m_strEditingName) {
             Reload(profile.name);
             m_cbChoice->setCurrentIndex(m_cbChoice->findData(profile.name));
@@ -289,7 +291,7 @@ void CDialogLimits::OnDelete() {
     if (!Ask(m_texts.askDelete.arg(name)))
         return;
     if (const Outcome removed = m_pStore->RemoveUserProfile(name); !removed) {
-        Warn(m_texts.storeFailed.arg(removed.Detail()));
+        StoreFailed(removed);
         return;
     }
     Reload(QString());
@@ -299,19 +301,23 @@ void CDialogLimits::OnOk() {
     const QString chosen = m_cbChoice->currentData().toString();
     if (m_pStore && chosen != m_pStore->SelectedProfileName()) {
         if (const Outcome selected = m_pStore->SelectProfile(chosen); !selected) {
-            Warn(m_texts.storeFailed.arg(selected.Detail()));
+            StoreFailed(selected);
             return;
         }
     }
     accept();
 }
 
-void CDialogLimits::Warn(const QString& text) {
+void CDialogLimits::StoreFailed(const Outcome& outcome) {
+    Warn(m_texts.storeFailed.arg(program_messages::Reason(m_language, outcome)), MsgIcon::Stop);
+}
+
+void CDialogLimits::Warn(const QString& text, MsgIcon icon) {
     MessageBoxRequest request;
     request.text = text;
     request.caption = m_texts.messageCaption;
     request.buttons = MsgButtons::Ok;
-    request.icon = MsgIcon::Warning;
+    request.icon = icon;
     request.owner = this;
     ShowMessageBox(request);
 }

@@ -6,6 +6,7 @@
 // wrong, and the editor keeps what was typed.
 //
 // UI thread only.
+#include "common/MessageBoxSeam.h"
 #include "common/UiLanguage.h"
 #include "limits/LimitProfile.h"
 #include "limits/LimitTexts.h"
@@ -54,11 +55,14 @@ private:
     void OnCopy();
     void OnDelete();
     void OnOk();
-    void Warn(const QString& text);
+    // A refused input (warning icon) or a store that failed (error icon).
+    void Warn(const QString& text, MsgIcon icon = MsgIcon::Warning);
+    void StoreFailed(const Outcome& outcome);
     bool Ask(const QString& text);
     const limits::LimitProfile* ListedProfile(int listRow) const;
 
     limits::IProfileStore* m_pStore;
+    UiLanguage m_language;
     limits::LimitTexts m_texts;
     QList<limits::LimitProfile> m_profiles; // as listed: built-in first
     // The stored name of the user profile in the editor; empty for a new profile.

@@ -245,6 +245,7 @@ TEST_F(DialogLimits, AStoreThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(d.SaveEdited());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "The profiles could not be stored: the library is read-only");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
     EXPECT_EQ(d.NameEdit()->text(), "Mine");
 
     d.ChoiceList()->setCurrentIndex(1);
