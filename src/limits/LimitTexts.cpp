@@ -30,7 +30,6 @@ LimitTexts English() {
     t.colHighest = QStringLiteral("Highest (dBm)");
     t.colRows = QStringLiteral("Rows");
     t.total = QStringLiteral("Total");
-    t.sheetName = QStringLiteral("Summary");
     t.dialogTitle = QStringLiteral("Pass/fail limits");
     t.inUse = QStringLiteral("Profile in use:");
     t.noProfile = QStringLiteral("None (no pass/fail marks)");
@@ -89,7 +88,6 @@ LimitTexts Chinese() {
     t.colHighest = QStringLiteral("上限 (dBm)");
     t.colRows = QStringLiteral("记录数");
     t.total = QStringLiteral("合计");
-    t.sheetName = QStringLiteral("Summary");
     t.dialogTitle = QStringLiteral("合格判定门限");
     t.inUse = QStringLiteral("使用的门限方案:");
     t.noProfile = QStringLiteral("无 (不做合格判定)");

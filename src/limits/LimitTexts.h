@@ -34,7 +34,6 @@ struct LimitTexts {
     QString failedRows, noValueRows; // titles of the lists of rows
     QString none, noWavelengthShown, profileLabel;
     QString colWavelength, colLowest, colHighest, colRows, total;
-    QString sheetName; // the workbook's summary sheet
     // The limits dialog.
     QString dialogTitle, inUse, noProfile, builtInMark, profiles, newProfile, copyProfile,
         deleteProfile, name, addWavelength, removeWavelength, saveProfile, ok, cancel, copyOf,

@@ -172,7 +172,6 @@ TEST(LimitTexts, TipsAndBoundsAsShown) {
     const limits::LimitTexts cn = limits::LoadLimitTexts(LANG_CN_GENERIC);
     EXPECT_EQ(limits::VerdictText(cn, Verdict::NoLimit), QString::fromUtf8("该波长无门限"));
     EXPECT_EQ(limits::LoadLimitTexts(LANG_UNSET).pass, en.pass); // as every added message
-    EXPECT_EQ(cn.sheetName, "Summary");
 
     EXPECT_EQ(limits::FormatDbm(-27), "-27.00");
     EXPECT_EQ(limits::FormatDbm(-7.1), "-7.10");
