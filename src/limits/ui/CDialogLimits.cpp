@@ -84,7 +84,7 @@ CDialogLimits::CDialogLimits(limits::IProfileStore* store, UiLanguage language, 
 
     auto* middle = new QHBoxLayout;
     middle->addLayout(listColumn, 1);
-    middle->addLayout(editor, 2);
+    middle->addLayout(editor, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
