@@ -549,10 +549,10 @@ void CMainFrame::OnHelp() {
     const QString dir = m_services.programDir ? m_services.programDir() : QString();
     HelpChoice choice = ChooseHelp(m_language, dir, FileExists);
     if (choice.kind == HelpChoice::Kind::OpenFile) {
-        // A file the desktop cannot open (no viewer) falls back to the built-in help.
+        // A file the desktop cannot open (no viewer) falls back to the HTML help.
         if (m_services.openUrl && m_services.openUrl(QUrl::fromLocalFile(choice.path)))
             return;
-        choice = BuiltInOrMissing(m_language, choice.path, FileExists);
+        choice = HtmlOrMissing(m_language, dir, choice.path, FileExists);
     }
     ShowHelp(choice);
 }
@@ -564,7 +564,7 @@ void CMainFrame::ShowHelp(const HelpChoice& choice) {
         if (m_services.openUrl)
             m_services.openUrl(QUrl::fromLocalFile(choice.path));
         break;
-    case HelpChoice::Kind::ShowBuiltIn:
+    case HelpChoice::Kind::ShowHtml:
         if (!m_helpWindow)
             m_helpWindow = CreateHelpWindow(choice.path, this);
         m_helpWindow->show();

@@ -336,6 +336,29 @@ TEST_F(FrameHelp, WithoutTheCompiledHelpTheBuiltInHelpOfTheLanguageShows) {
     }
 }
 
+TEST_F(FrameHelp, TheHtmlHelpBesideTheProgramComesBeforeTheBuiltInCopy) {
+    struct Case {
+        const char* value;
+        const char* file;
+    };
+    for (const Case& c : {Case{"1", "help_opm_e.html"}, Case{"0", "help_opm_c.html"}}) {
+        SCOPED_TRACE(c.value);
+        CMainFrame& frame = Make(c.value);
+        QFile page(QDir(m_programDir).filePath(c.file));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Beside</title></head><body>beside</body></html>");
+        page.close();
+        frame.OnHelp();
+        EXPECT_TRUE(m_opened.empty());
+        QWidget* help = frame.HelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->windowTitle(), QStringLiteral("Beside"));
+        auto* browser = help->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->source(), QUrl::fromLocalFile(page.fileName()));
+    }
+}
+
 TEST_F(FrameHelp, ACompiledHelpTheDesktopCannotOpenFallsBackToTheBuiltInHelp) {
     CMainFrame& frame = Make("1");
     PutFile("help_opm_e.chm");

@@ -3,18 +3,18 @@
 // controller, tabbed view and both pages, in English, with the meter simulator on a
 // pseudo-terminal named as the user's port. Message boxes, file dialogs, the print dialog and
 // the main window's modal dialogs are scripted; the link's long timers are driven by hand.
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/CommandLine.h"
+#include "app/ui/ScopedLanguage.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
 #include "link/CLinkController.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/ScopedLanguage.h"
 #include "print/ui/PrintDialogSeam.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"
@@ -76,6 +76,9 @@ protected:
         return o;
     }
 
+    // The devices the user names on the command line; discovery probes only these.
+    virtual QStringList NamedPorts() const { return {m_sim->PortPath()}; }
+
     void SetUp() override {
         g_bFirstShow = true;
         g_bConnected = false;
@@ -114,15 +117,15 @@ protected:
 
         // The meter's device as the user names it on the command line.
         m_previousPorts = UserNamedPorts();
-        SetUserNamedPorts({m_sim->PortPath()});
+        SetUserNamedPorts(NamedPorts());
         m_app = std::make_unique<CPM3200_ProjectApp>();
         ASSERT_TRUE(m_app->InitInstance());
         m_frame = m_app->MainFrame();
         m_link = m_frame->LinkController();
         ASSERT_NE(m_link, nullptr);
-        ASSERT_EQ(m_link->ExplicitPorts(), QStringList{m_sim->PortPath()});
-        // Only the simulator is probed, never a serial port of the machine.
-        m_link->SetPortSources({{m_sim->PortPath()}, QString(), false});
+        ASSERT_EQ(m_link->ExplicitPorts(), NamedPorts());
+        // Only the simulators are probed, never a serial port of the machine.
+        m_link->SetPortSources({NamedPorts(), QString(), false});
         m_link->SetManualTimers(true);
 
         CMainFrame::Services& s = m_frame->GetServices();
@@ -204,10 +207,11 @@ protected:
     }
 
     // Every record the meter stores, as the history download lists it.
-    Table ExpectedHistoryTable() const {
+    Table ExpectedHistoryTable() const { return ExpectedHistoryTable(*m_sim); }
+    static Table ExpectedHistoryTable(const metersim::MeterSimulator& meter) {
         Table t;
         int number = 0;
-        for (const metersim::StoredRecord& rec : m_sim->Records()) {
+        for (const metersim::StoredRecord& rec : meter.Records()) {
             if (rec.time.startsWith("00/00/00"))
                 continue; // an empty slot gives no row
             QByteArray linear = rec.linear;
