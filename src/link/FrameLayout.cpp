@@ -23,6 +23,7 @@ constexpr MenuItemLayout kCnSet[] = {
 constexpr MenuItemLayout kCnHelp[] = {
     {ID_APP_ABOUT, "关于(&A)\tCtrl+A"},
     {ID_HELP_CONTENTS, "帮助内容(&G)\tCtrl+G"},
+    {ID_HELP_CONNECTION_CHECK, "连接检查(&C)"},
 };
 constexpr MenuLayout kCnMenuBar[] = {
     {"文件(&F)", kCnFile},
@@ -52,6 +53,7 @@ constexpr MenuItemLayout kEnSet[] = {
 constexpr MenuItemLayout kEnHelp[] = {
     {ID_APP_ABOUT, "About(&A)\tCtrl+A"},
     {ID_HELP_CONTENTS, "Help(&G)\tCtrl+G"},
+    {ID_HELP_CONNECTION_CHECK, "Connection check(&C)"},
 };
 constexpr MenuLayout kEnMenuBar[] = {
     {"File(&F)", kEnFile},
@@ -168,6 +170,8 @@ FrameCommand CommandForId(int id) {
         return FrameCommand::Help;
     case ID_APP_ABOUT:
         return FrameCommand::About;
+    case ID_HELP_CONNECTION_CHECK:
+        return FrameCommand::ConnectionCheck;
     case ID_SET_LIMITS:
         return FrameCommand::PassFailLimits;
     default:

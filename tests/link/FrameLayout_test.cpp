@@ -27,9 +27,9 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     }
     // The original items, and after Set clock the added separator and Pass/fail limits.
     EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 32803, 32806,
-                                             32807, 32800, 0, 32841, 32775, 32783}));
+                                             32807, 32800, 0, 32841, 32775, 32783, 32840}));
     EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 61454, 61455,
-                                             61456, 32800, 0, 32841, 32775, 32783}));
+                                             61456, 32800, 0, 32841, 32775, 32783, 32840}));
     EXPECT_STREQ(en[2].items[2].text, "Pass/fail limits...");
     EXPECT_STREQ(cn[2].items[2].text, "合格判定门限(&L)...");
 
@@ -40,8 +40,10 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     EXPECT_STREQ(en[3].items[1].text, "Help(&G)\tCtrl+G");
     EXPECT_STREQ(cn[1].items[0].text, "读取历史数据(&W)\tCtrl+W");
     EXPECT_STREQ(cn[3].items[1].text, "帮助内容(&G)\tCtrl+G");
-    // The original items show a key name; separators and the added items none.
-    const std::set<int> added = {ID_SET_LIMITS};
+    // The connection check closes both Help menus; it and the pass/fail limits name no key.
+    EXPECT_STREQ(en[3].items[2].text, "Connection check(&C)");
+    EXPECT_STREQ(cn[3].items[2].text, "连接检查(&C)");
+    const std::set<int> added = {ID_HELP_CONNECTION_CHECK, ID_SET_LIMITS};
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
             for (const MenuItemLayout& item : m.items)
@@ -178,6 +180,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
         {61460, FrameCommand::Link},
         {32795, FrameCommand::LinkStatus},
         {32783, FrameCommand::Help},
+        {32840, FrameCommand::ConnectionCheck},
         {32775, FrameCommand::About},
         {32841, FrameCommand::PassFailLimits},
         {0, FrameCommand::None},
@@ -198,7 +201,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
     used.erase(ID_SEPARATOR);
     for (int id : used)
         EXPECT_NE(CommandForId(id), FrameCommand::None) << id;
-    EXPECT_EQ(used.size(), 20u + 1u); // and the added Pass/fail limits
+    EXPECT_EQ(used.size(), 22u); // the connection check and the pass/fail limits included
 }
 
 TEST(FrameLayout, StatusBarIndicators) {

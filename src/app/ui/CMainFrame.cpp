@@ -6,11 +6,14 @@
 #include "app/ui/FrameImages.h"
 #include "app/ui/HelpLauncher.h"
 #include "data/ui/CPage1.h"
+#include "doctor/MachineProbe.h"
+#include "doctor/ui/CConnectionCheckDialog.h"
 #include "limits/LimitTexts.h"
 #include "limits/ProfileChoice.h"
 #include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
+#include "link/PortCandidates.h"
 #include "link/Protocol.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
@@ -456,6 +459,9 @@ void CMainFrame::OnCommand(int id) {
     case FrameCommand::About:
         OnAbout();
         break;
+    case FrameCommand::ConnectionCheck:
+        OnConnectionCheck();
+        break;
     case FrameCommand::PassFailLimits:
         OnPassFailLimits();
         break;
@@ -541,6 +547,21 @@ void CMainFrame::OnExit() {
 
 void CMainFrame::OnAbout() {
     CDialogAbout dialog(this);
+    if (m_services.runDialog)
+        m_services.runDialog(dialog);
+}
+
+void CMainFrame::OnConnectionCheck() {
+    // The ports the user named are checked too: pseudo-terminals and odd devices are not listed.
+    CConnectionCheckDialog dialog(
+        m_language,
+        [this] {
+            QStringList ports = m_pLink ? m_pLink->ExplicitPorts() : QStringList();
+            if (m_pLink && !m_pLink->PortSources().configPath.isEmpty())
+                ports += ConfiguredPorts(m_pLink->PortSources().configPath);
+            return doctor::FormatReportText(doctor::CheckThisMachine(ports));
+        },
+        this);
     if (m_services.runDialog)
         m_services.runDialog(dialog);
 }

@@ -105,6 +105,8 @@ public:
     void OnLink();
     void OnHelp();
     void OnAbout();
+    // Help > Connection check: the report of the connection check in a dialog.
+    void OnConnectionCheck();
     // Set -> Pass/fail limits: the limits dialog on the profile store; afterwards the text data
     // page is judged by the profile chosen (or not at all).
     void OnPassFailLimits();

@@ -83,6 +83,7 @@ TEST_F(FrameBars, EnglishMenuItemsExactly) {
         {32841, "Pass/fail limits..."},
         {32775, "About(&A)\tCtrl+A"},
         {32783, "Help(&G)\tCtrl+G"},
+        {32840, "Connection check(&C)"},
     };
     EXPECT_EQ(MenuItems(frame), expected);
 }

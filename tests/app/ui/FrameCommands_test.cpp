@@ -60,6 +60,8 @@ std::string Expected(FrameCommand command) {
         return "QDialog "; // no .chm beside the program: the built-in help window
     case FrameCommand::About:
         return "CDialogAbout ";
+    case FrameCommand::ConnectionCheck:
+        return "CConnectionCheckDialog ";
     case FrameCommand::PassFailLimits:
         return "CDialogLimits ";
     case FrameCommand::LinkStatus:
@@ -101,8 +103,8 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        // The menus' 11 items and the toolbar's 10 buttons, and the added Pass/fail limits.
-        EXPECT_EQ(triggered, 11 + 10 + 1);
+        // Menu items (the connection check and the pass/fail limits too) and toolbar buttons.
+        EXPECT_EQ(triggered, 13 + 10);
         EXPECT_EQ(m_portCloses, 0);
     }
 }
