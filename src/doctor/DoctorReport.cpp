@@ -1,5 +1,7 @@
 #include "doctor/DoctorReport.h"
 
+#include "doctor/DoctorTexts.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +10,10 @@ namespace doctor {
 namespace {
 
 const char kRulesFile[] = "/etc/udev/rules.d/99-pm3200-meter.rules";
+
+QString T(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 QString Hex4(quint16 v) {
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0'));
@@ -24,20 +30,18 @@ QString RuleMatch(const DeviceFacts& d) {
     return QStringLiteral("SUBSYSTEM==\"tty\", KERNEL==\"%1\"").arg(name);
 }
 
-QString RuleInstall(const QString& rule) {
+QString RuleInstall(const DoctorTexts& t, const QString& rule) {
     return QStringLiteral("echo '%1' | sudo tee -a %2\n"
-                          "sudo udevadm control --reload-rules && sudo udevadm trigger\n"
-                          "then unplug the meter and plug it in again.")
-        .arg(rule, QLatin1String(kRulesFile));
+                          "sudo udevadm control --reload-rules && sudo udevadm trigger\n")
+               .arg(rule, QLatin1String(kRulesFile)) +
+           T(t.ruleReplug);
 }
 
-QString ProcessList(const QList<ProcessRef>& processes) {
+QString ProcessList(const DoctorTexts& t, const QList<ProcessRef>& processes) {
     QStringList items;
     for (const ProcessRef& p : processes)
-        items.append(QStringLiteral("%1 (pid %2)")
-                         .arg(p.name.isEmpty() ? QStringLiteral("?") : p.name)
-                         .arg(p.pid));
-    return items.join(QStringLiteral(", "));
+        items.append(T(t.process).arg(p.name.isEmpty() ? QStringLiteral("?") : p.name).arg(p.pid));
+    return items.join(T(t.listSeparator));
 }
 
 bool IsHeldByModemManager(const DeviceFacts& d) {
@@ -48,17 +52,14 @@ bool IsHeldByModemManager(const DeviceFacts& d) {
     return false;
 }
 
-void AddDeviceProblems(const MachineFacts& facts, const DeviceFacts& d, QList<Problem>& out) {
+void AddDeviceProblems(const DoctorTexts& t, const MachineFacts& facts, const DeviceFacts& d,
+                       QList<Problem>& out) {
     if (!d.exists) {
-        out.append({ProblemKind::Missing, d.path, QStringLiteral("%1 does not exist.").arg(d.path),
-                    QStringLiteral("Check the name (ls -l /dev/ttyUSB* /dev/ttyACM*), plug in "
-                                   "the meter's cable and switch the meter on.")});
+        out.append({ProblemKind::Missing, d.path, T(t.missing).arg(d.path), T(t.missingFix)});
         return;
     }
     if (!d.isCharDevice) {
-        out.append({ProblemKind::NotSerial, d.path,
-                    QStringLiteral("%1 is no serial device.").arg(d.path),
-                    QStringLiteral("Name the meter's serial device, for example /dev/ttyUSB0.")});
+        out.append({ProblemKind::NotSerial, d.path, T(t.notSerial).arg(d.path), T(t.notSerialFix)});
         return;
     }
     if (!d.canOpen) {
@@ -68,53 +69,39 @@ void AddDeviceProblems(const MachineFacts& facts, const DeviceFacts& d, QList<Pr
                 RuleMatch(d) +
                 QStringLiteral(", GROUP=\"%1\", MODE=\"0660\"").arg(facts.serialGroup);
             out.append({ProblemKind::GroupCannotUse, d.path,
-                        QStringLiteral("You may not open %1: it belongs to %2:%3 with mode %4, "
-                                       "which lets no group of users read and write it.")
-                            .arg(d.path, d.owner, d.group, ModeText(d)),
-                        RuleInstall(rule) +
-                            QStringLiteral("\nand make sure you are in group \"%1\" (sudo usermod "
-                                           "-aG %1 $USER, then log out and log in again).")
-                                .arg(facts.serialGroup)});
+                        T(t.noGroupMayUse).arg(d.path, d.owner, d.group, ModeText(d)),
+                        RuleInstall(t, rule) + QLatin1Char('\n') +
+                            T(t.noGroupMayUseJoin).arg(facts.serialGroup)});
         } else if (d.userInGroupDatabase && !d.userInGroupNow) {
-            out.append(
-                {ProblemKind::NewLoginNeeded, d.path,
-                 QStringLiteral("You may not open %1 yet: you were added to group \"%2\" "
-                                "after this login began.")
-                     .arg(d.path, d.group),
-                 QStringLiteral("Log out and log in again (or run: newgrp %1).").arg(d.group)});
+            out.append({ProblemKind::NewLoginNeeded, d.path,
+                        T(t.newLoginNeeded).arg(d.path, d.group),
+                        T(t.newLoginNeededFix).arg(d.group)});
         } else if (!d.userInGroupNow) {
-            out.append({ProblemKind::NotInGroup, d.path,
-                        QStringLiteral("You may not open %1: it belongs to group \"%2\" and you "
-                                       "are not in that group.")
-                            .arg(d.path, d.group),
-                        QStringLiteral("sudo usermod -aG %1 $USER\nthen log out and log in again.")
-                            .arg(d.group)});
+            out.append({ProblemKind::NotInGroup, d.path, T(t.notInGroup).arg(d.path, d.group),
+                        T(t.notInGroupFix).arg(d.group)});
         } else {
             out.append(
                 {ProblemKind::GroupCannotUse, d.path,
-                 QStringLiteral("You may not open %1 although you are in its group \"%2\" "
-                                "(mode %3).")
-                     .arg(d.path, d.group, ModeText(d)),
-                 QStringLiteral("sudo chmod g+rw %1 (lasts until the device is plugged "
-                                "in again), or for good:\n")
-                         .arg(d.path) +
-                     RuleInstall(RuleMatch(d) +
-                                 QStringLiteral(", GROUP=\"%1\", MODE=\"0660\"").arg(d.group))});
+                 T(t.modeLetsGroupNot).arg(d.path, d.group, ModeText(d)),
+                 T(t.modeLetsGroupNotFix).arg(d.path) + QLatin1Char('\n') +
+                     RuleInstall(
+                         t, RuleMatch(d) +
+                                QStringLiteral(", GROUP=\"%1\", MODE=\"0660\"").arg(d.group))});
         }
     }
     if (!d.holders.isEmpty()) {
         QString fix;
         if (IsHeldByModemManager(d)) {
-            fix = QStringLiteral("Tell ModemManager to leave the adapter alone:\n") +
-                  RuleInstall(RuleMatch(d) + QStringLiteral(", ENV{ID_MM_DEVICE_IGNORE}=\"1\""));
+            fix = T(t.heldByModemManagerFix) + QLatin1Char('\n') +
+                  RuleInstall(t, RuleMatch(d) + QStringLiteral(", ENV{ID_MM_DEVICE_IGNORE}=\"1\""));
         } else {
             QStringList pids;
             for (const ProcessRef& p : d.holders)
                 pids.append(QString::number(p.pid));
-            fix = QStringLiteral("Close that program, or end it: kill %1").arg(pids.join(' '));
+            fix = T(t.heldFix).arg(pids.join(' '));
         }
-        out.append({ProblemKind::Held, d.path,
-                    QStringLiteral("%1 is held by %2.").arg(d.path, ProcessList(d.holders)), fix});
+        out.append(
+            {ProblemKind::Held, d.path, T(t.held).arg(d.path, ProcessList(t, d.holders)), fix});
     }
 }
 
@@ -144,36 +131,32 @@ QJsonArray ProcessesJson(const QList<ProcessRef>& processes) {
     return a;
 }
 
-QString DeviceTitle(const DeviceFacts& d) {
+QString DeviceTitle(const DoctorTexts& t, const DeviceFacts& d) {
     QStringList about;
     if (!d.description.isEmpty())
         about.append(d.description);
     if (d.hasUsbIds)
         about.append(QStringLiteral("USB %1").arg(UsbIdText(d)));
     if (!d.driver.isEmpty())
-        about.append(QStringLiteral("driver %1").arg(d.driver));
+        about.append(T(t.driver).arg(d.driver));
     return about.isEmpty() ? d.path
-                           : d.path + QStringLiteral(" - ") + about.join(QStringLiteral(", "));
+                           : d.path + QStringLiteral(" - ") + about.join(T(t.listSeparator));
 }
 
-QString AccessLine(const DeviceFacts& d) {
+QString AccessLine(const DoctorTexts& t, const DeviceFacts& d) {
     if (d.canOpen)
-        return QStringLiteral("you may open it: yes");
+        return T(t.mayOpen);
     if (d.userInGroupNow)
-        return QStringLiteral("you may open it: no (you are in group \"%1\", but its mode lets "
-                              "the group not read and write)")
-            .arg(d.group);
+        return T(t.mayNotOpenMode).arg(d.group);
     if (d.userInGroupDatabase)
-        return QStringLiteral("you may open it: no (you joined group \"%1\"; a new login is "
-                              "needed)")
-            .arg(d.group);
-    return QStringLiteral("you may open it: no (you are not in group \"%1\")").arg(d.group);
+        return T(t.mayNotOpenLogin).arg(d.group);
+    return T(t.mayNotOpenGroup).arg(d.group);
 }
 
-QString ServiceLine(const char* name, const QList<ProcessRef>& running) {
+QString ServiceLine(const DoctorTexts& t, const char* name, const QList<ProcessRef>& running) {
     return running.isEmpty()
-               ? QStringLiteral("%1: not running").arg(QLatin1String(name))
-               : QStringLiteral("%1: running (%2)").arg(QLatin1String(name), ProcessList(running));
+               ? T(t.serviceNotRunning).arg(QLatin1String(name))
+               : T(t.serviceRunning).arg(QLatin1String(name), ProcessList(t, running));
 }
 
 } // namespace
@@ -218,110 +201,91 @@ QString ModeText(const DeviceFacts& d) {
     return s;
 }
 
-DoctorReport BuildDoctorReport(const MachineFacts& facts) {
+DoctorReport BuildDoctorReport(const MachineFacts& facts, UiLanguage language) {
+    const DoctorTexts& t = LoadDoctorTexts(language);
     DoctorReport report;
     report.facts = facts;
+    report.language = language;
     QList<Problem>& out = report.problems;
-    if (facts.devices.isEmpty()) {
-        out.append({ProblemKind::NoDevices, QString(),
-                    QStringLiteral("No serial device was found."),
-                    QStringLiteral("Plug in the meter's USB cable and switch the meter on, then "
-                                   "run the check again; if it still is not listed, see what the "
-                                   "kernel says: sudo dmesg | tail")});
-    }
+    if (facts.devices.isEmpty())
+        out.append({ProblemKind::NoDevices, QString(), T(t.noDevices), T(t.noDevicesFix)});
     for (const DeviceFacts& d : facts.devices)
-        AddDeviceProblems(facts, d, out);
+        AddDeviceProblems(t, facts, d, out);
     if (!facts.modemManager.isEmpty()) {
         const QString rules =
             UsbAdaptersRule(facts, QStringLiteral(", ENV{ID_MM_DEVICE_IGNORE}=\"1\""));
         out.append({ProblemKind::ModemManager, QString(),
-                    QStringLiteral("ModemManager is running (%1): it probes new USB serial "
-                                   "adapters for about 10 s, keeps the port busy and sends AT "
-                                   "commands to the meter.")
-                        .arg(ProcessList(facts.modemManager)),
-                    rules.isEmpty()
-                        ? QStringLiteral("If this machine uses no modem: sudo systemctl disable "
-                                         "--now ModemManager\notherwise add a udev rule with "
-                                         "ENV{ID_MM_DEVICE_IGNORE}=\"1\" for the meter's adapter.")
-                        : QStringLiteral("Tell it to leave the adapters alone:\n") + rules +
-                              QStringLiteral("\nor, if this machine uses no modem: sudo "
-                                             "systemctl disable --now ModemManager")});
+                    T(t.modemManager).arg(ProcessList(t, facts.modemManager)),
+                    rules.isEmpty() ? T(t.modemManagerFix)
+                                    : T(t.modemManagerRulesFix) + QLatin1Char('\n') + rules +
+                                          QLatin1Char('\n') + T(t.modemManagerRulesOr)});
     }
     if (!facts.brltty.isEmpty()) {
-        out.append({ProblemKind::Brltty, QString(),
-                    QStringLiteral("brltty is running (%1): it claims CH340 and CP210x USB "
-                                   "serial adapters, and the meter's port vanishes.")
-                        .arg(ProcessList(facts.brltty)),
-                    QStringLiteral("If no braille display is used here: sudo systemctl mask "
-                                   "--now brltty-udev.service brltty.service\n(or remove it: "
-                                   "sudo apt remove brltty), then plug the meter in again.")});
+        out.append({ProblemKind::Brltty, QString(), T(t.brltty).arg(ProcessList(t, facts.brltty)),
+                    T(t.brlttyFix)});
     }
     if (facts.probe) {
         const ProbeFacts& p = *facts.probe;
         if (!p.opened) {
-            out.append(
-                {ProblemKind::ProbeNotOpened, p.port,
-                 QStringLiteral("The probe could not open %1: %2.").arg(p.port, p.error),
-                 QStringLiteral("Mend the problems above for %1, then probe again.").arg(p.port)});
+            out.append({ProblemKind::ProbeNotOpened, p.port,
+                        T(t.probeNotOpened).arg(p.port, p.error),
+                        T(t.probeNotOpenedFix).arg(p.port)});
         } else if (!p.answered) {
-            out.append({ProblemKind::NoAnswer, p.port,
-                        QStringLiteral("No meter answered the probe on %1.").arg(p.port),
-                        QStringLiteral("Switch the meter on, check that its cable sits in this "
-                                       "port, and make sure no other program talks to it.")});
+            out.append(
+                {ProblemKind::NoAnswer, p.port, T(t.noAnswer).arg(p.port), T(t.noAnswerFix)});
         }
     }
     return report;
 }
 
 QString FormatReportText(const DoctorReport& report) {
+    const DoctorTexts& t = LoadDoctorTexts(report.language);
     const MachineFacts& f = report.facts;
+    const QString indent = QStringLiteral("  ");
+    const QString deeper = QStringLiteral("    ");
     QStringList lines;
-    lines << QStringLiteral("Connection check") << QString();
-    lines << QStringLiteral("User: %1 (uid %2), groups of this login: %3")
+    lines << T(t.title) << QString();
+    lines << T(t.userLine)
                  .arg(f.user.name)
                  .arg(f.user.uid)
-                 .arg(f.user.groupsNow.join(QStringLiteral(", ")));
-    lines << QString() << QStringLiteral("Serial devices (%1):").arg(f.devices.size());
+                 .arg(f.user.groupsNow.join(T(t.listSeparator)));
+    lines << QString() << T(t.devicesHeading).arg(f.devices.size());
     if (f.devices.isEmpty())
-        lines << QStringLiteral("  none");
+        lines << indent + T(t.none);
     for (const DeviceFacts& d : f.devices) {
-        lines << QStringLiteral("  ") + DeviceTitle(d);
+        lines << indent + DeviceTitle(t, d);
         if (!d.exists) {
-            lines << QStringLiteral("    does not exist");
+            lines << deeper + T(t.doesNotExist);
             continue;
         }
-        lines
-            << QStringLiteral("    owner %1, group %2, mode %3").arg(d.owner, d.group, ModeText(d));
-        lines << QStringLiteral("    ") + AccessLine(d);
-        lines << QStringLiteral("    held by other programs: %1")
-                     .arg(d.holders.isEmpty() ? QStringLiteral("none") : ProcessList(d.holders));
+        lines << deeper + T(t.ownerLine).arg(d.owner, d.group, ModeText(d));
+        lines << deeper + AccessLine(t, d);
+        lines << deeper +
+                     T(t.heldBy).arg(d.holders.isEmpty() ? T(t.none) : ProcessList(t, d.holders));
     }
     if (f.uninspectedProcesses > 0)
-        lines << QStringLiteral("  (the open files of %1 processes of other users could not be "
-                                "seen; run the check with sudo to see them)")
-                     .arg(f.uninspectedProcesses);
-    lines << QString() << ServiceLine("ModemManager", f.modemManager)
-          << ServiceLine("brltty", f.brltty);
+        lines << indent + T(t.uninspected).arg(f.uninspectedProcesses);
+    lines << QString() << ServiceLine(t, "ModemManager", f.modemManager)
+          << ServiceLine(t, "brltty", f.brltty);
     if (f.probe) {
         const ProbeFacts& p = *f.probe;
         lines << QString()
-              << QStringLiteral("Probe of %1: %2")
-                     .arg(p.port, !p.opened ? QStringLiteral("could not open it (%1)").arg(p.error)
-                                  : p.answered ? QStringLiteral("the meter answered")
-                                               : QStringLiteral("no answer"));
+              << T(t.probeLine)
+                     .arg(p.port, !p.opened    ? T(t.probeCouldNotOpen).arg(p.error)
+                                  : p.answered ? T(t.probeAnswered)
+                                               : T(t.probeNoAnswer));
     }
     lines << QString();
     if (report.problems.isEmpty()) {
-        lines << QStringLiteral("No problems found.");
+        lines << T(t.noProblems);
     } else {
-        lines << QStringLiteral("Problems found (%1):").arg(report.problems.size());
+        lines << T(t.problemsHeading).arg(report.problems.size());
         int n = 0;
         for (const Problem& p : report.problems) {
             lines << QStringLiteral("%1. %2").arg(++n).arg(p.message);
             const QStringList fix = p.fix.split(QLatin1Char('\n'));
             for (int i = 0; i < fix.size(); ++i)
-                lines << (i == 0 ? QStringLiteral("   Fix: ") : QStringLiteral("        ")) +
-                             fix[i];
+                lines << (i == 0 ? T(t.fixLabel) : T(t.fixIndent)) + fix[i];
         }
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

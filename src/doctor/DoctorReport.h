@@ -1,9 +1,11 @@
 #pragma once
 // The connection check's report: the machine's facts, and each problem found with its exact fix
 // (a command or a udev rule). Built from MachineFacts by a pure function and written as text
-// (the terminal and the window's dialog) or JSON (scripts).
+// (the terminal and the window's dialog) or JSON (scripts). The words follow the language the
+// report is built in (DoctorTexts.h); the commands and rules are the same in every language.
 //
 // Thread ownership: none (pure functions on value types).
+#include "common/UiLanguage.h"
 #include "doctor/MachineFacts.h"
 
 #include <QByteArray>
@@ -39,13 +41,16 @@ struct Problem {
 struct DoctorReport {
     MachineFacts facts;
     QList<Problem> problems;
+    UiLanguage language = LANG_EN_GENERIC; // of the problems' texts and of the formatted text
 };
 
-DoctorReport BuildDoctorReport(const MachineFacts& facts);
+// The command-line program's report is English; the window's follows the interface language.
+DoctorReport BuildDoctorReport(const MachineFacts& facts, UiLanguage language = LANG_EN_GENERIC);
 
-// The report as the terminal and the dialog show it (English, lines ended by LF).
+// The report as the terminal and the dialog show it (in the report's language, lines ended by
+// LF).
 QString FormatReportText(const DoctorReport& report);
-// The report as one JSON object (UTF-8, indented).
+// The report as one JSON object (UTF-8, indented); the keys are the same in every language.
 QByteArray FormatReportJson(const DoctorReport& report);
 
 // "10c4:ea60", the USB ids as udev and lsusb write them.

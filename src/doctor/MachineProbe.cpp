@@ -219,8 +219,8 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
     return facts;
 }
 
-DoctorReport CheckThisMachine(const QStringList& extraPaths) {
-    return BuildDoctorReport(CollectMachineFacts(extraPaths));
+DoctorReport CheckThisMachine(const QStringList& extraPaths, UiLanguage language) {
+    return BuildDoctorReport(CollectMachineFacts(extraPaths), language);
 }
 
 } // namespace doctor

@@ -24,7 +24,7 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
 // The facts of one device path (as in CollectMachineFacts, without description and USB ids).
 DeviceFacts CollectDeviceFacts(const QString& path, const ProbeRoots& roots = {});
 
-// The report for this machine now (no probe).
-DoctorReport CheckThisMachine(const QStringList& extraPaths);
+// The report for this machine now (no probe), in the given language.
+DoctorReport CheckThisMachine(const QStringList& extraPaths, UiLanguage language = LANG_EN_GENERIC);
 
 } // namespace doctor

@@ -1,5 +1,6 @@
 // The connection check's report built from machine descriptions written by hand: each problem
-// case names its cause and its exact fix; the healthy machine has none; text and JSON agree.
+// case names its cause and its exact fix, in English and in Chinese with the same commands; the
+// healthy machine has none; text and JSON agree.
 #include "doctor/DoctorReport.h"
 
 #include <QJsonArray>
@@ -59,6 +60,54 @@ TEST(DoctorReport, AHealthyMachineHasNoProblems) {
     EXPECT_TRUE(text.endsWith(QStringLiteral("No problems found.\n")));
 }
 
+TEST(DoctorReport, AHealthyMachineInChinese) {
+    const DoctorReport r = BuildDoctorReport(Machine(Adapter()), LANG_CN_GENERIC);
+    EXPECT_TRUE(r.problems.isEmpty());
+    const QString text = FormatReportText(r);
+    for (const char* line :
+         {"连接检查\n", "用户：tech（uid 1000），本次登录的用户组：tech\n", "串口设备（1 个）：\n",
+          "  /dev/ttyUSB0 - CP2102 USB to UART Bridge Controller，USB "
+          "10c4:ea60，驱动 cp210x\n",
+          "    所有者 root，用户组 dialout，权限 crw-rw----\n", "    您可以打开它：是\n",
+          "    被其他程序占用：无\n", "ModemManager：未运行\n", "brltty：未运行\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("连接检查\n")));
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8("未发现问题。\n")));
+}
+
+TEST(DoctorReport, FollowsTheInterfaceLanguage) {
+    const struct {
+        UiLanguage language;
+        const char* firstLine;
+    } cases[] = {{LANG_CN_BRANDED, "连接检查"},
+                 {LANG_EN_BRANDED, "Connection check"},
+                 {LANG_CN_GENERIC, "连接检查"},
+                 {LANG_EN_GENERIC, "Connection check"},
+                 {LANG_UNSET, "Connection check"}};
+    MachineFacts m = Machine(Adapter());
+    m.brltty = {{77, QStringLiteral("brltty")}};
+    const QJsonObject english =
+        QJsonDocument::fromJson(FormatReportJson(BuildDoctorReport(m))).object();
+    const QJsonObject englishProblem = english.value("problems").toArray().at(0).toObject();
+    ASSERT_FALSE(englishProblem.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const DoctorReport r = BuildDoctorReport(m, c.language);
+        EXPECT_EQ(r.language, c.language);
+        EXPECT_EQ(FormatReportText(r).section(QLatin1Char('\n'), 0, 0),
+                  QString::fromUtf8(c.firstLine));
+        // The JSON has the same keys and kinds in every language.
+        const QJsonObject o = QJsonDocument::fromJson(FormatReportJson(r)).object();
+        EXPECT_EQ(o.keys(), english.keys());
+        const QJsonObject problem = o.value("problems").toArray().at(0).toObject();
+        EXPECT_EQ(problem.keys(), englishProblem.keys());
+        EXPECT_EQ(problem.value("kind").toString(), QStringLiteral("brltty"));
+    }
+    // The command-line program's report (no language given) is English.
+    EXPECT_TRUE(
+        FormatReportText(BuildDoctorReport(m)).startsWith(QStringLiteral("Connection check\n")));
+}
+
 TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
     struct Case {
         const char* name;
@@ -66,6 +115,8 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
         std::vector<std::string> kinds;
         std::vector<const char*> messageHas;
         std::vector<const char*> fixHas;
+        std::vector<const char*> chineseCause; // in the Chinese messages
+        std::vector<const char*> commands;     // whole, in the fixes of both languages
     };
     const std::vector<Case> cases = {
         {"not in the group",
@@ -77,7 +128,9 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          },
          {"not-in-group"},
          {"You may not open /dev/ttyUSB0", "group \"dialout\"", "not in that group"},
-         {"sudo usermod -aG dialout $USER", "log out and log in again"}},
+         {"sudo usermod -aG dialout $USER", "log out and log in again"},
+         {"您无权打开 /dev/ttyUSB0", "“dialout”", "您不在该组中"},
+         {"sudo usermod -aG dialout $USER\n"}},
         {"joined the group after the login began",
          [](MachineFacts& m) {
              DeviceFacts& d = m.devices[0];
@@ -86,7 +139,9 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          },
          {"new-login-needed"},
          {"added to group \"dialout\" after this login began"},
-         {"Log out and log in again", "newgrp dialout"}},
+         {"Log out and log in again", "newgrp dialout"},
+         {"您暂时无法打开 /dev/ttyUSB0", "本次登录开始之后才加入用户组“dialout”"},
+         {"newgrp dialout"}},
         {"the group may not use it",
          [](MachineFacts& m) {
              DeviceFacts& d = m.devices[0];
@@ -100,13 +155,21 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          {"root:root with mode crw-------"},
          {"SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\", "
           "GROUP=\"dialout\", MODE=\"0660\"",
-          "/etc/udev/rules.d/", "udevadm control --reload-rules", "usermod -aG dialout"}},
+          "/etc/udev/rules.d/", "udevadm control --reload-rules", "usermod -aG dialout"},
+         {"您无权打开 /dev/ttyUSB0", "root:root", "crw-------", "不允许任何用户组读写"},
+         {"echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\", "
+          "GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a "
+          "/etc/udev/rules.d/99-pm3200-meter.rules\n"
+          "sudo udevadm control --reload-rules && sudo udevadm trigger\n",
+          "sudo usermod -aG dialout $USER"}},
         {"held by another program",
          [](MachineFacts& m) {
              m.devices[0].holders = {{4242, QStringLiteral("minicom")}};
          },
          {"held"},
          {"/dev/ttyUSB0 is held by minicom (pid 4242)"},
+         {"kill 4242"},
+         {"/dev/ttyUSB0 被 minicom（进程号 4242）占用"},
          {"kill 4242"}},
         {"held by ModemManager, which runs",
          [](MachineFacts& m) {
@@ -116,19 +179,30 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          {"held", "modemmanager"},
          {"held by ModemManager (pid 812)", "ModemManager is running (ModemManager (pid 812))"},
          {"ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"",
-          "systemctl disable --now ModemManager"}},
+          "systemctl disable --now ModemManager"},
+         {"被 ModemManager（进程号 812）占用",
+          "ModemManager 正在运行（ModemManager（进程号 812））", "AT 命令"},
+         {"echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\", "
+          "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee -a /etc/udev/rules.d/99-pm3200-meter.rules\n"
+          "sudo udevadm control --reload-rules && sudo udevadm trigger\n",
+          "sudo systemctl disable --now ModemManager"}},
         {"brltty runs",
          [](MachineFacts& m) {
              m.brltty = {{77, QStringLiteral("brltty")}};
          },
          {"brltty"},
          {"brltty is running", "port vanishes"},
-         {"systemctl mask --now brltty-udev.service brltty.service", "apt remove brltty"}},
+         {"systemctl mask --now brltty-udev.service brltty.service", "apt remove brltty"},
+         {"brltty 正在运行（brltty（进程号 77））", "端口随之消失"},
+         {"sudo systemctl mask --now brltty-udev.service brltty.service",
+          "sudo apt remove brltty"}},
         {"no serial device",
          [](MachineFacts& m) { m.devices.clear(); },
          {"no-devices"},
          {"No serial device was found."},
-         {"Plug in the meter's USB cable", "dmesg"}},
+         {"Plug in the meter's USB cable", "dmesg"},
+         {"未找到串口设备"},
+         {"sudo dmesg | tail"}},
         {"a named device is missing",
          [](MachineFacts& m) {
              DeviceFacts d;
@@ -137,6 +211,8 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          },
          {"missing"},
          {"/dev/ttyACM3 does not exist."},
+         {"ls -l /dev/ttyUSB* /dev/ttyACM*"},
+         {"/dev/ttyACM3 不存在"},
          {"ls -l /dev/ttyUSB* /dev/ttyACM*"}},
         {"the probe got no answer",
          [](MachineFacts& m) {
@@ -144,7 +220,9 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          },
          {"no-answer"},
          {"No meter answered the probe on /dev/ttyUSB0."},
-         {"Switch the meter on"}},
+         {"Switch the meter on"},
+         {"/dev/ttyUSB0 上没有仪表应答探测"},
+         {}},
         {"the probe could not open the port",
          [](MachineFacts& m) {
              m.probe = ProbeFacts{QStringLiteral("/dev/ttyUSB0"), false, false,
@@ -152,7 +230,30 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
          },
          {"probe-not-opened"},
          {"could not open /dev/ttyUSB0: permission denied"},
-         {"Mend the problems above"}},
+         {"Mend the problems above"},
+         {"探测无法打开 /dev/ttyUSB0：permission denied"},
+         {}},
+        {"in the group, yet the mode lets the group not use it",
+         [](MachineFacts& m) { m.devices[0].canOpen = false; },
+         {"group-cannot-use"},
+         {"You may not open /dev/ttyUSB0 although you are in its group \"dialout\" (mode "
+          "crw-rw----)."},
+         {"sudo chmod g+rw /dev/ttyUSB0", "GROUP=\"dialout\", MODE=\"0660\""},
+         {"您在 /dev/ttyUSB0 的用户组“dialout”中，但仍无权打开它（权限 crw-rw----）"},
+         {"sudo chmod g+rw /dev/ttyUSB0",
+          "echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\", "
+          "GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a "
+          "/etc/udev/rules.d/99-pm3200-meter.rules"}},
+        {"a named path is no serial device",
+         [](MachineFacts& m) {
+             m.devices[0].path = QStringLiteral("/dev/null2");
+             m.devices[0].isCharDevice = false;
+         },
+         {"not-serial"},
+         {"/dev/null2 is no serial device."},
+         {"for example /dev/ttyUSB0"},
+         {"/dev/null2 不是串口设备"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +289,37 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
                       ProblemKindName(r.problems[i].kind));
             EXPECT_EQ(problems[i].toObject().value("fix").toString(), r.problems[i].fix);
         }
+
+        // In Chinese: the same problems, the cause in Chinese, the commands whole; no English
+        // sentence of the report is left.
+        const DoctorReport zh = BuildDoctorReport(m, LANG_CN_BRANDED);
+        ASSERT_EQ(Kinds(zh), c.kinds);
+        QString zhMessages;
+        QString zhFixes;
+        for (const Problem& p : zh.problems) {
+            zhMessages += p.message + QLatin1Char('\n');
+            zhFixes += p.fix + QLatin1Char('\n');
+        }
+        for (const char* part : c.chineseCause)
+            EXPECT_TRUE(zhMessages.contains(QString::fromUtf8(part))) << zhMessages.toStdString();
+        for (const char* command : c.commands) {
+            EXPECT_TRUE(zhFixes.contains(QString::fromUtf8(command))) << zhFixes.toStdString();
+            EXPECT_TRUE(fixes.contains(QString::fromUtf8(command))) << fixes.toStdString();
+        }
+        const QString zhText = FormatReportText(zh);
+        EXPECT_TRUE(zhText.startsWith(QString::fromUtf8("连接检查\n")));
+        EXPECT_TRUE(
+            zhText.contains(QString::fromUtf8("发现的问题（%1 个）：").arg(zh.problems.size())));
+        for (const Problem& p : zh.problems) {
+            EXPECT_TRUE(zhText.contains(p.message)) << zhText.toStdString();
+            EXPECT_TRUE(
+                zhText.contains(QString::fromUtf8("   解决：") + p.fix.section('\n', 0, 0)));
+        }
+        for (const Problem& p : r.problems)
+            EXPECT_FALSE(zhText.contains(p.message)) << zhText.toStdString();
+        for (const char* english : {"Fix:", "Problems found", "Serial devices", "you may open it",
+                                    "held by other programs", "not running", "then "})
+            EXPECT_FALSE(zhText.contains(QLatin1String(english))) << english;
     }
 }
 

@@ -559,7 +559,7 @@ void CMainFrame::OnConnectionCheck() {
             QStringList ports = m_pLink ? m_pLink->ExplicitPorts() : QStringList();
             if (m_pLink && !m_pLink->PortSources().configPath.isEmpty())
                 ports += ConfiguredPorts(m_pLink->PortSources().configPath);
-            return doctor::FormatReportText(doctor::CheckThisMachine(ports));
+            return doctor::FormatReportText(doctor::CheckThisMachine(ports, m_language));
         },
         this);
     if (m_services.runDialog)

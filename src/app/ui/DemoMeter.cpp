@@ -2,17 +2,20 @@
 
 #include <MeterSim.h>
 
-CDemoMeter::CDemoMeter() : m_sim(std::make_unique<metersim::MeterSimulator>(DemoOptions())) {}
+CDemoMeter::CDemoMeter(const QDate& today)
+    : m_sim(std::make_unique<metersim::MeterSimulator>(DemoOptions(today))) {}
 
 CDemoMeter::~CDemoMeter() {
     m_sim->Stop();
 }
 
-metersim::Options CDemoMeter::DemoOptions() {
+metersim::Options CDemoMeter::DemoOptions(const QDate& today) {
     metersim::Options o;
     o.records = 36;
     o.seed = 3200;
     o.emptySlots = {11};
+    // Records tested in the future, or years ago, would look wrong to someone trying the program.
+    o.testDates = metersim::DateRange{today.addDays(-kTestedDays), today.addDays(-1)};
     // About half the time a byte takes at 9600 baud: the rows arrive visibly, the download of
     // all of them takes a second or two.
     o.byteDelayUs = 500;

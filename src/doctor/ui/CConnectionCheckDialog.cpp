@@ -1,5 +1,7 @@
 #include "doctor/ui/CConnectionCheckDialog.h"
 
+#include "doctor/DoctorTexts.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -9,8 +11,8 @@
 CConnectionCheckDialog::CConnectionCheckDialog(UiLanguage language, std::function<QString()> check,
                                                QWidget* parent)
     : QDialog(parent), m_check(std::move(check)) {
-    const bool chinese = IsChinese(language);
-    setWindowTitle(chinese ? QString::fromUtf8("连接检查") : QStringLiteral("Connection check"));
+    const doctor::DoctorTexts& texts = doctor::LoadDoctorTexts(language);
+    setWindowTitle(QString::fromUtf8(texts.title));
     auto* layout = new QVBoxLayout(this);
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
@@ -19,8 +21,7 @@ CConnectionCheckDialog::CConnectionCheckDialog(UiLanguage language, std::functio
     layout->addWidget(m_text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* again =
-        buttons->addButton(chinese ? QString::fromUtf8("重新检查") : QStringLiteral("Check again"),
-                           QDialogButtonBox::ActionRole);
+        buttons->addButton(QString::fromUtf8(texts.checkAgain), QDialogButtonBox::ActionRole);
     connect(again, &QPushButton::clicked, this, &CConnectionCheckDialog::CheckAgain);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

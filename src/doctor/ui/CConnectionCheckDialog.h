@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class CConnectionCheckDialog : public QDialog {
     Q_OBJECT
 public:
-    // check: builds the report text (called now and on "Check again").
+    // check: builds the report text in the same language (called now and on "Check again").
     CConnectionCheckDialog(UiLanguage language, std::function<QString()> check,
                            QWidget* parent = nullptr);
 

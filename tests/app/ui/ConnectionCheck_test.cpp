@@ -1,4 +1,5 @@
-// Help > Connection check: the last item of both Help menus shows the connection check's report.
+// Help > Connection check: the last item of both Help menus shows the connection check's report,
+// in the interface language.
 #include "FrameFixture.h"
 
 #include "doctor/ui/CConnectionCheckDialog.h"
@@ -9,6 +10,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <vector>
 
 namespace {
 
@@ -21,9 +24,25 @@ TEST_F(ConnectionCheck, LastHelpItemShowsTheReportInBothLanguages) {
         const char* language;
         const char* item;
         const char* title;
+        const char* checkAgain;
+        std::vector<const char*> reportHas; // the report's words in the interface language
+        std::vector<const char*> reportHasNot;
     };
-    for (const Case& c : {Case{"0", "连接检查(&C)", "连接检查"},
-                          Case{"1", "Connection check(&C)", "Connection check"}}) {
+    const Case cases[] = {
+        {"0",
+         "连接检查(&C)",
+         "连接检查",
+         "重新检查",
+         {"串口设备（", "    所有者 ", "    您可以打开它：", "ModemManager：", "brltty："},
+         {"Serial devices", "owner ", "you may open it", "ModemManager: ", "Fix: "}},
+        {"1",
+         "Connection check(&C)",
+         "Connection check",
+         "Check again",
+         {"Serial devices (", "    owner ", "    you may open it: ", "ModemManager: ", "brltty: "},
+         {"串口设备", "所有者", "您可以打开它"}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         CMainFrame& frame = Make(c.language);
         // The port the user named is checked too (pseudo-terminals are never listed).
@@ -38,6 +57,7 @@ TEST_F(ConnectionCheck, LastHelpItemShowsTheReportInBothLanguages) {
 
         QString title;
         QString report;
+        QStringList buttons;
         m_dialogs.clear();
         m_onDialog = [&](QDialog& dialog) {
             auto* check = qobject_cast<CConnectionCheckDialog*>(&dialog);
@@ -45,6 +65,8 @@ TEST_F(ConnectionCheck, LastHelpItemShowsTheReportInBothLanguages) {
             if (check) {
                 title = check->windowTitle();
                 report = check->ReportText();
+                for (const QPushButton* button : check->findChildren<QPushButton*>())
+                    buttons << button->text();
             }
             return int(QDialog::Rejected);
         };
@@ -52,11 +74,17 @@ TEST_F(ConnectionCheck, LastHelpItemShowsTheReportInBothLanguages) {
         Settle();
         EXPECT_EQ(m_dialogs, std::vector<std::string>{"CConnectionCheckDialog"});
         EXPECT_EQ(title, QString::fromUtf8(c.title));
-        EXPECT_TRUE(report.startsWith(QStringLiteral("Connection check\n")))
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.checkAgain)))
+            << buttons.join(',').toStdString();
+        EXPECT_TRUE(report.startsWith(QString::fromUtf8(c.title) + QLatin1Char('\n')))
             << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("  ") + sim.PortPath())) << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("ModemManager: ")));
-        EXPECT_TRUE(report.contains(QStringLiteral("brltty: ")));
+        for (const char* words : c.reportHas)
+            EXPECT_TRUE(report.contains(QString::fromUtf8(words))) << words << "\n"
+                                                                   << report.toStdString();
+        for (const char* words : c.reportHasNot)
+            EXPECT_FALSE(report.contains(QString::fromUtf8(words))) << words << "\n"
+                                                                    << report.toStdString();
         m_onDialog = nullptr;
     }
     EXPECT_EQ(sim.BytesReceived(), 0u); // the check writes to no port

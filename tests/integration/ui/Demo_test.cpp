@@ -1,6 +1,7 @@
 // The demo run: the built-in meter is the first device discovery tries, so Link finds it even
 // with another meter named on the command line; its history fills the table and saves as a
-// history file of exactly its records; delete and clock work against it.
+// history file of exactly its records; its records were tested in the months before the day it
+// runs; delete and clock work against it.
 #include "ProgramFixture.h"
 
 #include "app/ui/DemoMeter.h"
@@ -20,7 +21,8 @@ namespace {
 class Demo : public ProgramFixture {
 protected:
     void SetUp() override {
-        m_demo = std::make_unique<CDemoMeter>();
+        // A fixed day: the demo's records, and the file saved from them, are the same every day.
+        m_demo = std::make_unique<CDemoMeter>(QDate(2026, 12, 18));
         const Outcome started = m_demo->Start();
         ASSERT_TRUE(started) << started.Detail().toStdString();
         ProgramFixture::SetUp();
@@ -90,6 +92,43 @@ TEST_F(Demo, ClockAndDeleteWorkAgainstTheBuiltInMeter) {
     EXPECT_TRUE(WaitUntil([this] { return DemoSim().Records().empty(); }));
     EXPECT_EQ(DemoSim().LastCommand(), QByteArray("E A"));
     EXPECT_EQ(Store().RowCount(), 0);
+}
+
+// The day of a record's "yy/mm/dd hh:mm:ss" time.
+QDate DayOf(const QByteArray& time) {
+    return QDate(2000 + time.left(2).toInt(), time.mid(3, 2).toInt(), time.mid(6, 2).toInt());
+}
+
+TEST(DemoMeter, RecordsWereTestedInTheMonthsBeforeToday) {
+    const QDate firstDay = QDate::currentDate();
+    const struct {
+        const char* name;
+        std::unique_ptr<CDemoMeter> demo;
+        QDate today;
+    } cases[] = {
+        {"a fixed day", std::make_unique<CDemoMeter>(QDate(2026, 12, 18)), QDate(2026, 12, 18)},
+        {"a new year's day", std::make_unique<CDemoMeter>(QDate(2027, 1, 1)), QDate(2027, 1, 1)},
+        {"today", std::make_unique<CDemoMeter>(), firstDay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<metersim::StoredRecord> records = c.demo->Simulator().Records();
+        ASSERT_EQ(records.size(), 36u);
+        EXPECT_EQ(records[11].time, "00/00/00 00:00:00"); // the empty slot stays
+        QByteArray previous;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (i == 11)
+                continue;
+            const QDate day = DayOf(records[i].time);
+            EXPECT_LT(day, c.today) << records[i].time.constData();
+            EXPECT_GE(day, c.today.addDays(-CDemoMeter::kTestedDays))
+                << records[i].time.constData();
+            EXPECT_LT(previous, records[i].time) << "oldest first";
+            previous = records[i].time;
+        }
+        // Spread over the months, not bunched on one day.
+        EXPECT_GE(DayOf(records.front().time).daysTo(DayOf(records.back().time)), 60);
+    }
 }
 
 TEST(DemoMeter, ComesFirstAndCaptionSaysItIsADemo) {
