@@ -2,7 +2,7 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
-#include "data/AtomicFile.h"
+#include "common/AtomicFile.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"

@@ -1,14 +1,14 @@
 #include "app/ui/CMainFrame.h"
 
 #include "app/ui/CDialogAbout.h"
+#include "app/ui/CMeterCommands.h"
 #include "app/ui/CPM3200_ProjectView.h"
+#include "app/ui/FrameImages.h"
+#include "app/ui/HelpLauncher.h"
 #include "data/ui/CPage1.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
 #include "link/Protocol.h"
-#include "app/ui/CMeterCommands.h"
-#include "app/ui/FrameImages.h"
-#include "app/ui/HelpLauncher.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"
@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     : QMainWindow(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("mainFrame"));
     g_pMainFrame = this;
+    g_pPageStatusPane = this;
     g_bConnected = false;
     g_bLinkBusy = false;
     setWindowIcon(ApplicationIcon());
@@ -101,6 +102,8 @@ CMainFrame::~CMainFrame() {
     m_pLink = nullptr;
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
+    if (g_pPageStatusPane == this)
+        g_pPageStatusPane = nullptr;
 }
 
 CMainFrame::Hooks CMainFrame::DefaultHooks() {

@@ -2,7 +2,7 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
-#include "data/AtomicFile.h"
+#include "common/AtomicFile.h"
 
 #include <QBuffer>
 #include <QCategoryAxis>
