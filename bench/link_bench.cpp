@@ -8,11 +8,11 @@
 //                       schedule), compared with the pure line time. It takes about 80 s and runs
 //                       only when the filter names it: --benchmark_filter=Paced
 #include "MeterSim.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
 #include "link/CLinkController.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 
 #include <QCoreApplication>
@@ -116,7 +116,7 @@ public:
         m_controller->SetReadingHistory(true);
         g_nReadMode = READ_HISTORY;
         g_nRecordCount = 0;
-        g_strReceived.clear();
+        m_controller->ClearReceived();
         m_page.store.DeleteAllRows();
         const std::uint64_t streamEnd = m_sim.BytesWritten() + StreamBytes(m_sim);
         QEventLoop loop;

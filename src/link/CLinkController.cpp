@@ -1,8 +1,8 @@
 #include "link/CLinkController.h"
 
 #include "common/MessageBoxSeam.h"
-#include "common/ProgramState.h"
 #include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QMetaObject>
@@ -136,6 +136,7 @@ void CLinkController::LinkLostByWatchdog() {
     m_bReadingHistory = false;
     g_bConnected.store(false);
     m_port.Close();
+    m_assembler.Clear();
     m_bWaitReply = 0;
     ShowBox(m_texts.m_strDisconnectedLong);
     Q_EMIT LinkLost();
@@ -185,6 +186,7 @@ void CLinkController::OnLink() {
 
 void CLinkController::Disconnect() {
     m_port.Close();
+    m_assembler.Clear();
     m_view.SetLinkImage(LINK_IMAGE_DISCONNECTED);
     g_bConnected.store(false);
     g_nReadMode = READ_IDLE;

@@ -55,6 +55,10 @@ public:
     void OnTimer(int id);
     // The Link command: connect by discovery, or disconnect when connected.
     void OnLink();
+    // Empties g_strReceived: the one way to do it, so that reply assembly starts over with it.
+    // The link going down (port failure, watchdog, Link) empties it too, so that the bytes of
+    // an interrupted reply never reach into the next link's first answer.
+    void ClearReceived() { m_assembler.Clear(); }
 
     // A history download is in progress (the Read history command sets it before it sends).
     bool ReadingHistory() const { return m_bReadingHistory; }

@@ -1,12 +1,12 @@
 #include "app/ui/CMeterCommands.h"
 
 #include "app/ui/CPM3200_ProjectView.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
 #include "link/CLinkController.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
 
@@ -21,7 +21,7 @@ void CMeterCommands::ReadHistory() {
     m_link.PostStatusText(m_texts.m_strReceivingHistory);
     g_nReadMode = READ_HISTORY;
     g_nRecordCount = 0;
-    g_strReceived.clear();
+    m_link.ClearReceived();
 
     // The tab strip ends with the one tab of history data.
     if (g_pView) {
@@ -59,7 +59,7 @@ void CMeterCommands::DeleteAll() {
         g_pPage1->Store().DeleteAllRows();
     g_nReadMode = READ_IDLE;
     g_nRecordCount = 0;
-    g_strReceived.clear();
+    m_link.ClearReceived();
 }
 
 void CMeterCommands::DeleteSelected() {
@@ -87,5 +87,5 @@ void CMeterCommands::DeleteSelected() {
         g_nRecordCount = 0;
         g_nReadMode = READ_IDLE;
     }
-    g_strReceived.clear();
+    m_link.ClearReceived();
 }
