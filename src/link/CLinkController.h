@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QStringList>
 #include <chrono>
+#include <deque>
 #include <functional>
 
 struct CMainTexts;
@@ -101,6 +102,7 @@ private:
     void StopTimer(Timer& timer);
     void HandleReplyEvents(const ReplyEvents& events);
     void HandOver(const QByteArray& reply);
+    void AnnounceReadyBatch();
     void EndHistoryDownload();
     void LinkLostByWatchdog();
     void Disconnect();
@@ -124,4 +126,8 @@ private:
     bool m_manualTimers = false;
     Timer m_watchdog;
     Timer m_debounce;
+    // WM_REPLY_READY still to come: one count per posted batch, oldest first. The newest batch
+    // takes further replies until anything else is posted.
+    std::deque<qsizetype> m_readyBatches;
+    bool m_readyBatchOpen = false;
 };
