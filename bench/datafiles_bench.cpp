@@ -3,11 +3,12 @@
 #include "CoreBenchMain.h"
 
 #include "common/FileDialogSeam.h"
+#include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,6 +20,8 @@ public:
     explicit BenchPage(CRecordStore& store) : m_store(store) {}
     const CMainTexts& MainTexts() const override { return m_main; }
     const CPageTexts& PageTexts() const override { return m_page; }
+    const CFileTexts& FileTexts() const override { return m_files; }
+    CFileTexts m_files = LoadFileTexts(LANG_EN_BRANDED);
     void ShowStatusText(const QByteArray&) override {}
     int TabCount() const override { return 2; }
     void DeleteTab(int) override {}
@@ -69,6 +72,10 @@ struct Setup {
                 store.SetCellText(row, c, r[c]);
         }
         g_nRecordCount = store.RowCount();
+        // Every export after the first replaces its file: the question is answered Yes.
+        SetMessageBoxHandler([](const MessageBoxRequest& box) {
+            return box.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+        });
     }
     void Answer(const QString& name, int filter = 0) {
         const QString path = dir.filePath(name);

@@ -4,16 +4,25 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QString WriteFileAtomically(const QString& path, const QByteArray& content) {
+namespace {
+
+FailureKind KindOf(QFileDevice::FileError error) {
+    return error == QFileDevice::PermissionsError ? FailureKind::PermissionDenied : FailureKind::Io;
+}
+
+} // namespace
+
+Outcome WriteFileAtomically(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
     // Unbuffered, so that a short write (a full disk, a file size limit) is seen here: the
     // buffered device may take a short write for a complete one and commit a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
+        return Outcome::Failure(KindOf(file.error()), file.errorString());
     const auto fail = [&file](const QString& fallback) {
         const QString error = file.errorString().isEmpty() ? fallback : file.errorString();
+        const FailureKind kind = KindOf(file.error());
         file.cancelWriting();
-        return error;
+        return Outcome::Failure(kind, error);
     };
     for (qsizetype done = 0; done < content.size();) {
         const qint64 n = file.write(content.constData() + done, content.size() - done);
@@ -24,35 +33,33 @@ QString WriteFileAtomically(const QString& path, const QByteArray& content) {
     if (file.size() != content.size())
         return fail(QStringLiteral("the file was not written completely"));
     if (!file.commit())
-        return file.errorString();
-    return QString();
+        return Outcome::Failure(KindOf(file.error()), file.errorString());
+    return Outcome::Success();
 }
 
-bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* content, QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Outcome ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* content) {
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(QStringLiteral("The file does not exist."));
+        return Outcome::Failure(FailureKind::NotFound, QStringLiteral("The file does not exist."));
     if (!info.isFile())
-        return fail(QStringLiteral("This is not a file."));
+        return Outcome::Failure(FailureKind::NotRegularFile, QStringLiteral("This is not a file."));
     if (info.size() > maxBytes)
-        return fail(QStringLiteral("The file is too large (%1 bytes; at most %2 bytes are read).")
-                        .arg(info.size())
-                        .arg(maxBytes));
+        return Outcome::Failure(
+            FailureKind::TooLarge,
+            QStringLiteral("The file is too large (%1 bytes; at most %2 bytes are read).")
+                .arg(info.size())
+                .arg(maxBytes));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return Outcome::Failure(KindOf(file.error()), file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+        return Outcome::Failure(KindOf(file.error()), file.errorString());
     if (bytes.size() > maxBytes) // it grew after it was measured
-        return fail(
+        return Outcome::Failure(
+            FailureKind::TooLarge,
             QStringLiteral("The file is too large (at most %1 bytes are read).").arg(maxBytes));
     if (content)
         *content = std::move(bytes);
-    return true;
+    return Outcome::Success();
 }

@@ -193,3 +193,36 @@ CPageTexts LoadPageTexts(UiLanguage language) {
     t.m_strMsgNoData = gbk::FromUtf8(s.noData);
     return t;
 }
+
+// ---- The file commands' questions and notices ----
+
+namespace {
+
+struct FileSource {
+    const char* askReplace;
+    const char* nothingToSave;
+    const char* paramsNotSaved;
+};
+
+constexpr FileSource kChineseFile{
+    .askReplace = "%1 已存在。\n要替换它吗？",
+    .nothingToSave = "没有可保存的数据。",
+    .paramsNotSaved = "系统参数不能保存为数据文件，请使用导出保存。",
+};
+
+constexpr FileSource kEnglishFile{
+    .askReplace = "%1 already exists.\nDo you want to replace it?",
+    .nothingToSave = "There is no data to save.",
+    .paramsNotSaved = "System parameters are not saved as a data file; use Export to keep them.",
+};
+
+} // namespace
+
+CFileTexts LoadFileTexts(UiLanguage language) {
+    const FileSource& s = IsChinese(language) ? kChineseFile : kEnglishFile;
+    CFileTexts t;
+    t.m_strAskReplace = gbk::FromUtf8(s.askReplace);
+    t.m_strNothingToSave = gbk::FromUtf8(s.nothingToSave);
+    t.m_strParamsNotSaved = gbk::FromUtf8(s.paramsNotSaved);
+    return t;
+}

@@ -50,3 +50,14 @@ struct CPageTexts {
 
 CMainTexts LoadMainTexts(UiLanguage language);
 CPageTexts LoadPageTexts(UiLanguage language);
+
+// The texts of the file commands' own questions and notices (save and export). They follow the
+// interface language: Chinese for the Chinese variants, English for the English ones and, so
+// that no question is ever blank, also when the language is unset.
+struct CFileTexts {
+    QByteArray m_strAskReplace;     // "%1" stands for the full path of the existing file
+    QByteArray m_strNothingToSave;  // Save with no rows on screen
+    QByteArray m_strParamsNotSaved; // Save with system parameters on screen
+};
+
+CFileTexts LoadFileTexts(UiLanguage language);

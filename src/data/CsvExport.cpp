@@ -57,7 +57,7 @@ QString CsvPath(const QString& chosen) {
     return chosen.contains(QLatin1String(".csv")) ? chosen : chosen + QLatin1String(".csv");
 }
 
-QString ExportCsv(const ITableSource& table, const QString& path) {
+Outcome ExportCsv(const ITableSource& table, const QString& path) {
     return WriteFileAtomically(path, BuildCsv(table));
 }
 

@@ -5,6 +5,8 @@
 // is written as it stands.
 //
 // Thread ownership: none (pure functions).
+#include "common/Outcome.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -22,8 +24,8 @@ QByteArray BuildCsv(const ITableSource& table);
 // The file name: the chosen path with ".csv" appended when it does not contain ".csv".
 QString CsvPath(const QString& chosen);
 
-// Writes BuildCsv(table) to `path`, replacing the file. Returns an empty text on success,
-// otherwise a description of the failure; a failure leaves an existing file untouched.
-QString ExportCsv(const ITableSource& table, const QString& path);
+// Writes BuildCsv(table) to `path`, replacing the file; a failure leaves an existing file
+// untouched.
+Outcome ExportCsv(const ITableSource& table, const QString& path);
 
 } // namespace csvexport

@@ -1,5 +1,12 @@
 #include "data/CurrentCell.h"
 
+#include "text/GbkCodec.h"
+
+QByteArray EditedCellBytes(const QByteArray& cellBytes, const QString& shown,
+                           const QString& typed) {
+    return typed == shown ? cellBytes : gbk::FromUnicode(typed);
+}
+
 namespace {
 bool IsEditableColumn(int col) {
     return col == kEditNoColumn || col == kEditDescriptionColumn;

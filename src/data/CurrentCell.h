@@ -9,6 +9,7 @@
 //
 // Thread ownership: UI thread only.
 #include <QByteArray>
+#include <QString>
 #include <optional>
 
 // The texts of the editing limits; they are the same in every language.
@@ -23,6 +24,11 @@ inline constexpr int kEditNoColumn = 0;
 inline constexpr int kEditNoMaxBytes = 10;
 inline constexpr int kEditDescriptionColumn = 5;
 inline constexpr int kEditDescriptionMaxBytes = 20;
+
+// The bytes an edited cell stores. `shown` is the text the editor opened with (the cell's bytes
+// as Unicode), `typed` the text it closed with. An unchanged text keeps the cell's bytes exactly,
+// also bytes that are no valid GBK; a changed one is stored as the GBK of what was typed.
+QByteArray EditedCellBytes(const QByteArray& cellBytes, const QString& shown, const QString& typed);
 
 class CCurrentCell {
 public:

@@ -3,15 +3,16 @@
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
 #include "common/AtomicFile.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace {
 
@@ -53,26 +54,46 @@ void CDataFileCommands::ShowPageError(const QString& text) {
     ShowMessageBox(box);
 }
 
+bool CDataFileCommands::ConfirmReplace(const QString& path) {
+    const QFileInfo existing(path);
+    if (!existing.exists() && !existing.isSymLink())
+        return true;
+    MessageBoxRequest box;
+    box.text = gbk::ToUnicode(m_effects.FileTexts().m_strAskReplace).arg(path);
+    box.caption = gbk::ToUnicode(m_effects.PageTexts().m_strMsgCaption);
+    box.buttons = MsgButtons::YesNo;
+    box.owner = m_effects.DialogOwner();
+    return ShowMessageBox(box) == MsgAnswer::Yes;
+}
+
+void CDataFileCommands::ShowPageNotice(const QByteArray& gbkText) {
+    MessageBoxRequest box;
+    box.text = gbk::ToUnicode(gbkText);
+    box.caption = gbk::ToUnicode(m_effects.PageTexts().m_strMsgCaption);
+    box.buttons = MsgButtons::Ok;
+    box.owner = m_effects.DialogOwner();
+    ShowMessageBox(box);
+}
+
 void CDataFileCommands::OnSaveData() {
-    QString extension;
-    QString filter;
-    bool realTime = false;
-    switch (g_nReadMode) {
-    case READ_REALTIME:
-        extension = QStringLiteral(".ref");
-        filter = QStringLiteral(" (*.ref)");
-        realTime = true;
-        break;
-    case READ_HISTORY:
-        extension = QStringLiteral(".hif");
-        filter = QStringLiteral(" (*.hif)");
-        break;
-    case READ_IDLE:
-        return;
-    default:
-        m_effects.ShowStatusText(QByteArray());
-        return;
+    // The read mode names the file kind while it is real-time or history. In any other mode
+    // (the link was taken down, the clock was set) the rows on screen are saved as what they
+    // are; with nothing savable on screen the user is told so.
+    int kind = g_nReadMode;
+    if (kind != READ_REALTIME && kind != READ_HISTORY) {
+        if (m_list.RowCount() == 0) {
+            ShowPageNotice(m_effects.FileTexts().m_strNothingToSave);
+            return;
+        }
+        if (g_bParaFileShown) {
+            ShowPageNotice(m_effects.FileTexts().m_strParamsNotSaved);
+            return;
+        }
+        kind = m_nRowsKind;
     }
+    const bool realTime = kind == READ_REALTIME;
+    const QString extension = realTime ? QStringLiteral(".ref") : QStringLiteral(".hif");
+    const QString filter = realTime ? QStringLiteral(" (*.ref)") : QStringLiteral(" (*.hif)");
 
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
@@ -90,11 +111,10 @@ void CDataFileCommands::OnSaveData() {
 
     const QByteArray content =
         realTime ? datafiles::WriteRealTimeFile(m_list) : datafiles::WriteHistoryFile(m_list);
-    const QString error = WriteFileAtomically(path, content);
-    if (!error.isEmpty()) {
+    if (const Outcome written = WriteFileAtomically(path, content); !written) {
         ShowPageError(
             QStringLiteral("The file %1 could not be written: %2\nThe data were not saved.")
-                .arg(path, error));
+                .arg(path, written.Detail()));
         return;
     }
     m_effects.ShowStatusText(StatusPath(path));
@@ -111,18 +131,19 @@ void CDataFileCommands::OnOpenData() {
         return;
     }
 
+    // The file is read first: one that cannot be read leaves the rows, the graph and the path
+    // shown as they were.
+    QByteArray content;
+    if (const Outcome read = ReadWholeFile(chosen.path, kMaxFileBytes, &content); !read) {
+        ShowPageError(
+            QStringLiteral("The file %1 could not be read: %2").arg(chosen.path, read.Detail()));
+        return;
+    }
+
     m_effects.PostClearChart();
     g_nRecordCount = 0;
     m_list.DeleteAllRows();
     m_strFilePath = chosen.path;
-
-    QByteArray content;
-    QString error;
-    if (!ReadWholeFile(m_strFilePath, kMaxFileBytes, &content, &error)) {
-        ShowPageError(
-            QStringLiteral("The file %1 could not be read: %2").arg(m_strFilePath, error));
-        return;
-    }
 
     // The kind is told by the last four bytes of the path, case-sensitive.
     qsizetype read = 0;
@@ -181,6 +202,7 @@ void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read,
         m_nMaxRecords, truncated);
     if (*read > 0)
         g_nReadMode = READ_REALTIME;
+    m_nRowsKind = READ_REALTIME;
 
     if (graph) {
         graph->SetRowCount(CGraphData::RowCountForRecords(g_nRecordCount));
@@ -192,6 +214,7 @@ void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read,
 void CDataFileCommands::OpenHistory(const QByteArray& content, qsizetype* read, bool* truncated) {
     g_bParaFileShown = false;
     g_nReadMode = READ_HISTORY;
+    m_nRowsKind = READ_HISTORY;
     m_bFileShown = true;
 
     m_effects.DeleteTab(0);
@@ -232,19 +255,25 @@ void CDataFileCommands::OnExportData() {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
     request.filters = ExportFilters();
-    request.confirmOverwrite = true;
+    // The question is asked below, on the name that is written, extension included.
+    request.confirmOverwrite = false;
     request.owner = m_effects.DialogOwner();
     const FileDialogResult chosen = ShowFileDialog(request);
     if (!chosen.accepted || chosen.path.isEmpty())
         return;
 
-    if (chosen.filterIndex == 0) {
-        const QString path = xlsxexport::XlsxPath(chosen.path);
+    const bool workbook = chosen.filterIndex == 0;
+    const QString path =
+        workbook ? xlsxexport::XlsxPath(chosen.path) : csvexport::CsvPath(chosen.path);
+    if (!ConfirmReplace(path))
+        return;
+
+    if (workbook) {
         m_effects.SetWaitCursor(true);
-        const xlsxexport::XlsxOutcome outcome = xlsxexport::ExportXlsx(m_list, path);
+        const Outcome exported = xlsxexport::ExportXlsx(m_list, path);
         m_effects.SetWaitCursor(false);
-        if (outcome.result == xlsxexport::XlsxResult::WriterUnavailable) {
-            qWarning().noquote() << "workbook export:" << outcome.error;
+        if (exported.Kind() == FailureKind::WriterUnavailable) {
+            qWarning().noquote() << "workbook export:" << exported.Detail();
             MessageBoxRequest box;
             box.text = QString::fromLatin1(kWriterUnavailable);
             box.caption = ApplicationTitle();
@@ -252,17 +281,15 @@ void CDataFileCommands::OnExportData() {
             box.icon = MsgIcon::Warning;
             box.owner = nullptr; // an application box
             ShowMessageBox(box);
-        } else if (outcome.result == xlsxexport::XlsxResult::Failed) {
-            qWarning().noquote() << "workbook export to" << path << "failed:" << outcome.error;
+        } else if (!exported) {
+            qWarning().noquote() << "workbook export to" << path << "failed:" << exported.Detail();
             ShowPageError(QString::fromLatin1(kExportFailed));
         }
         return;
     }
 
-    const QString path = csvexport::CsvPath(chosen.path);
-    const QString error = csvexport::ExportCsv(m_list, path);
-    if (!error.isEmpty()) {
-        qWarning().noquote() << "CSV export to" << path << "failed:" << error;
+    if (const Outcome exported = csvexport::ExportCsv(m_list, path); !exported) {
+        qWarning().noquote() << "CSV export to" << path << "failed:" << exported.Detail();
         ShowPageError(QString::fromLatin1(kExportFailed));
     }
 }

@@ -19,6 +19,7 @@
 // IShownFile it is what the graphic data page reads for its header and plot.
 //
 // Thread ownership: UI thread only.
+#include "common/ProgramState.h"
 #include "data/Records.h"
 #include "graph/GraphData.h"
 
@@ -28,6 +29,7 @@
 
 class CRecordStore;
 class QObject;
+struct CFileTexts;
 struct CMainTexts;
 struct CPageTexts;
 
@@ -41,6 +43,8 @@ public:
     // of the page's message boxes), as loaded for the language setting.
     virtual const CMainTexts& MainTexts() const = 0;
     virtual const CPageTexts& PageTexts() const = 0;
+    // The file commands' own questions and notices, in the interface language.
+    virtual const CFileTexts& FileTexts() const = 0;
 
     // The status pane of the main window (WM_STATUS_TEXT): show this GBK text, "" empties it.
     virtual void ShowStatusText(const QByteArray& gbkText) = 0;
@@ -83,19 +87,29 @@ public:
     CDataFileCommands(CRecordStore& list, IDataPageEffects& effects);
 
     // Save the list by read mode: READ_REALTIME a real-time file (".ref"), READ_HISTORY a
-    // history file (".hif"), READ_IDLE nothing at all, any other mode only empties the status
-    // pane. The extension is appended when the chosen path does not contain it. The file is
-    // replaced atomically; on success the status pane shows the path; a file that cannot be
-    // written gets a message and stays as it was.
+    // history file (".hif"). In any other mode the rows on screen are saved as the kind they
+    // are (RowsKind); an empty list, or system parameters, get a notice instead. The extension
+    // is appended when the chosen path does not contain it. The file is replaced atomically; on
+    // success the status pane shows the path; a file that cannot be written gets a message and
+    // stays as it was.
     void OnSaveData();
 
     // Open a data file chosen in the open dialog; its kind is decided by the last four bytes of
-    // the path (".ref", ".hif", ".syf"; case-sensitive). Never creates a file. A file that
-    // cannot be read gets a message (the list has been emptied and the graph cleared by then).
+    // the path (".ref", ".hif", ".syf"; case-sensitive). Never creates a file. The file is read
+    // before anything changes: one that cannot be read gets a message and leaves the rows, the
+    // graph and FilePath() as they were.
     void OnOpenData();
 
-    // Export the list as shown: a workbook (first filter entry) or CSV (the others).
+    // Export the list as shown: a workbook (first filter entry) or CSV (the others). When the
+    // file to be written (the chosen name with its extension) exists, the user is asked first;
+    // No writes nothing.
     void OnExportData();
+
+    // What the measurement rows on screen are, READ_REALTIME or READ_HISTORY: Open sets it for
+    // the file it shows, Read history for the rows it downloads. Save uses it when the read
+    // mode names no file kind.
+    int RowsKind() const { return m_nRowsKind; }
+    void SetRowsKind(int readMode) { m_nRowsKind = readMode; }
 
     // m_strFilePath: the path last chosen in the Open dialog ("" before).
     QString FilePath() const override { return m_strFilePath; }
@@ -119,10 +133,15 @@ private:
     void AddMeasurementRow(const MeasurementRecord& rec);
     // A message box of the page: caption m_strMsgCaption, error icon, OK button.
     void ShowPageError(const QString& text);
+    // A notice of the page: caption m_strMsgCaption, OK button.
+    void ShowPageNotice(const QByteArray& gbkText);
+    // True when `path` does not exist, or the user agreed to replace it.
+    bool ConfirmReplace(const QString& path);
 
     CRecordStore& m_list;
     IDataPageEffects& m_effects;
     QString m_strFilePath;
     bool m_bFileShown = false;
+    int m_nRowsKind = READ_HISTORY; // rows from the meter are history records
     qsizetype m_nMaxRecords;
 };

@@ -227,8 +227,9 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
         const QByteArrayView t = text.sliced(s);
         const qsizetype end = recordEnd.Find(s);
         const qsizetype d = end < 0 ? -1 : end - s;
-        // The record text runs up to and including the first "dBm".
-        const QByteArrayView r = gbk::MidView(t, 0, d + 3);
+        // The record text runs up to and including the first "dBm". Without one the file ends
+        // inside its last record: the rest of the text is that record, and the only one left.
+        const QByteArrayView r = end < 0 ? t : gbk::MidView(t, 0, d + 3);
 
         index.Build(r);
         MeasurementRecord rec;
@@ -237,8 +238,10 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
             DropSeparator(index.Between(kMkDescription, 5, kMkWavelength), 8).toByteArray();
         rec[COL_WAVELENGTH] =
             DropSeparator(index.Between(kMkWavelength, 5, kMkNm), realTime ? 1 : 0).toByteArray();
-        // The linear power runs up to and including its first "W".
-        rec[COL_LINEAR] = index.Upto(index.FindFrom(kMkLinear, 0) + 9, kMkW, 1).toByteArray();
+        // The linear power runs up to and including its first "W". A record cut short before
+        // its label has none (its other values end at labels it lacks, so they are empty).
+        if (end >= 0 || index.FindFrom(kMkLinear, 0) >= 0)
+            rec[COL_LINEAR] = index.Upto(index.FindFrom(kMkLinear, 0) + 9, kMkW, 1).toByteArray();
         rec[COL_LOG] =
             DropSeparator(index.Between(kMkLog, 9, kMkDbm), realTime ? 1 : 0).toByteArray();
         // The test time ends one byte before the "No" of the number label.
@@ -247,6 +250,8 @@ qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
                 .toByteArray();
         visit(std::move(rec));
         ++count;
+        if (end < 0)
+            break;
         // T becomes T from (d + 2): at least one byte goes every pass.
         s += d + 2;
         if (s > text.size())
@@ -287,16 +292,26 @@ qsizetype ReadSystemParamRecords(QByteArrayView file, const SystemParamVisitor& 
         const qsizetype end = recordEnd.Find(s);
         const qsizetype p = end < 0 ? -1 : end - s;
         // The record text ends 28 bytes after the start of the range 7 label: the label, its
-        // colon and a value of at most 13 bytes before "dBm".
-        const QByteArrayView r = gbk::MidView(t, 0, p + 28);
+        // colon and a value of at most 13 bytes before "dBm". Without that label the file ends
+        // inside its last record: the rest of the text is that record, and the only one left.
+        const QByteArrayView r = end < 0 ? t : gbk::MidView(t, 0, p + 28);
 
+        // In a record cut short, a value whose label is missing is empty rather than a piece
+        // taken from a fixed place of the text.
+        const auto value = [&](QByteArrayView label, qsizetype skip, QByteArrayView terminator) {
+            if (end < 0 && gbk::FindByWalk(r, label) < 0)
+                return QByteArray();
+            return Between(r, label, skip, terminator).toByteArray();
+        };
         SystemParamRecord rec;
-        rec[SYS_COL_WAVELENGTH] = Between(r, kWavelength, 5, kNm).toByteArray();
-        rec[SYS_COL_WL_CAL] = Between(r, kWlCal, 11, kCr).toByteArray();
+        rec[SYS_COL_WAVELENGTH] = value(kWavelength, 5, kNm);
+        rec[SYS_COL_WL_CAL] = value(kWlCal, 11, kCr);
         for (int k = 0; k < 8; ++k)
-            rec[SYS_COL_RANGE0 + k] = Between(r, ranges[k], 12, kDbm).toByteArray();
+            rec[SYS_COL_RANGE0 + k] = value(ranges[k], 12, kDbm);
         visit(std::move(rec));
         ++count;
+        if (end < 0)
+            break;
         s += p + 2;
         if (s > text.size())
             break;

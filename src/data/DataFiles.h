@@ -5,8 +5,9 @@
 // Common layout: GBK text, one record after the other in list order, every line ended by CR LF,
 // one zero byte after the last record. No header, no count, no quoting: a value that contains a
 // label or a line end breaks the reading of its record. A reader takes the text up to the first
-// zero byte and validates nothing; on a damaged text it yields rows of fragments, and every
-// pass of its loop removes at least one byte, so it always ends.
+// zero byte and validates nothing; every pass of its loop removes at least one byte, so it
+// always ends. A text that ends inside a record (no closing "dBm", or no range 7 label) gives
+// that record as one last row holding the fields it has; never rows of fragments.
 //
 // Both writers and readers take time linear in the size of the text.
 //

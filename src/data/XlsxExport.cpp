@@ -12,8 +12,8 @@
 namespace xlsxexport {
 namespace {
 
-XlsxOutcome Failure(const QString& what) {
-    return XlsxOutcome{XlsxResult::Failed, what};
+Outcome Failure(const QString& what) {
+    return Outcome::Failure(FailureKind::Io, what);
 }
 
 QString LibraryError(const char* step, lxw_error error) {
@@ -58,7 +58,7 @@ lxw_error FillSheet(lxw_workbook* book, const ITableSource& table, const char** 
 
 } // namespace
 
-XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path) {
+Outcome ExportXlsx(const ITableSource& table, const QString& path) {
     QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pm3200-export-XXXXXX.xlsx"));
     if (!temp.open())
         return Failure(QStringLiteral("temporary file: ") + temp.errorString());
@@ -67,8 +67,8 @@ XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path) {
 
     lxw_workbook* book = workbook_new(tempName.constData());
     if (!book)
-        return XlsxOutcome{XlsxResult::WriterUnavailable,
-                           QStringLiteral("the workbook writer could not be created")};
+        return Outcome::Failure(FailureKind::WriterUnavailable,
+                                QStringLiteral("the workbook writer could not be created"));
     const char* step = "";
     const lxw_error fillError = FillSheet(book, table, &step);
     // Closing frees the workbook in every case; after a fill error its file is discarded.
@@ -85,10 +85,7 @@ XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path) {
     if (built.error() != QFileDevice::NoError || bytes.isEmpty())
         return Failure(QStringLiteral("temporary file: ") + built.errorString());
     built.close();
-    const QString error = WriteFileAtomically(path, bytes);
-    if (!error.isEmpty())
-        return Failure(error);
-    return XlsxOutcome{XlsxResult::Ok, QString()};
+    return WriteFileAtomically(path, bytes);
 }
 
 QString XlsxPath(const QString& chosen) {

@@ -7,6 +7,8 @@
 // leaves an existing file at the chosen path untouched.
 //
 // Thread ownership: none (pure functions apart from the files they write).
+#include "common/Outcome.h"
+
 #include <QString>
 
 class ITableSource;
@@ -16,18 +18,9 @@ namespace xlsxexport {
 inline constexpr char kSheetName[] = "TestSheet";
 inline constexpr double kColumnWidth = 20;
 
-enum class XlsxResult {
-    Ok,
-    WriterUnavailable, // the workbook writer could not be created at all
-    Failed,            // building or saving the workbook failed
-};
-
-struct XlsxOutcome {
-    XlsxResult result = XlsxResult::Failed;
-    QString error; // what failed, for Failed and WriterUnavailable
-};
-
-XlsxOutcome ExportXlsx(const ITableSource& table, const QString& path);
+// Fails with WriterUnavailable when the workbook writer could not be created at all, otherwise
+// with the kind of the step that failed (building or saving the workbook).
+Outcome ExportXlsx(const ITableSource& table, const QString& path);
 
 // The file name: the chosen path with ".xlsx" appended when it does not contain ".xlsx".
 QString XlsxPath(const QString& chosen);

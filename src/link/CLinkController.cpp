@@ -181,7 +181,8 @@ void CLinkController::OnPortFailure() {
     ShowBox(m_texts.m_strDisconnected);
     // The Link command's disconnection. It happens even inside the Link debounce second (a
     // debounced Link would leave the link up on a dead port), and a failure never starts a
-    // discovery: reconnecting is the user's act.
+    // discovery: reconnecting is the user's act. Like the watchdog it keeps the read mode, so
+    // that the rows on screen are saved as what they are.
     if (!g_bLinkBusy) {
         g_bLinkBusy = true;
         StartTimer(m_debounce, kLinkDebounceMs);
@@ -203,6 +204,7 @@ void CLinkController::OnLink() {
         return;
     }
     if (g_bConnected.load()) {
+        g_nReadMode = READ_IDLE;
         Disconnect();
         return;
     }
@@ -214,7 +216,6 @@ void CLinkController::Disconnect() {
     m_assembler.Clear();
     m_view.SetLinkImage(LINK_IMAGE_DISCONNECTED);
     g_bConnected.store(false);
-    g_nReadMode = READ_IDLE;
     PostStatusText(m_texts.m_strDisconnected);
 }
 

@@ -105,6 +105,7 @@ private:
     void AnnounceReadyBatch();
     void EndHistoryDownload();
     void LinkLostByWatchdog();
+    // Takes the link down (port, image, flag, status); the read mode is the caller's.
     void Disconnect();
     void StartDiscovery();
     void FinishDiscovery();

@@ -218,4 +218,35 @@ TEST(PageTexts, ByLanguage) {
     }
 }
 
+// The file commands' questions and notices: Chinese for the Chinese variants, English for the
+// English ones and for an unset language (a question is never blank).
+TEST(FileTexts, BothLanguagesAsLiterals) {
+    const struct {
+        UiLanguage language;
+        const char* askReplace;
+        const char* nothingToSave;
+        const char* paramsNotSaved;
+    } cases[] = {
+        {LANG_CN_BRANDED, "%1 已存在。\n要替换它吗？", "没有可保存的数据。",
+         "系统参数不能保存为数据文件，请使用导出保存。"},
+        {LANG_CN_GENERIC, "%1 已存在。\n要替换它吗？", "没有可保存的数据。",
+         "系统参数不能保存为数据文件，请使用导出保存。"},
+        {LANG_EN_BRANDED, "%1 already exists.\nDo you want to replace it?",
+         "There is no data to save.",
+         "System parameters are not saved as a data file; use Export to keep them."},
+        {LANG_EN_GENERIC, "%1 already exists.\nDo you want to replace it?",
+         "There is no data to save.",
+         "System parameters are not saved as a data file; use Export to keep them."},
+        {LANG_UNSET, "%1 already exists.\nDo you want to replace it?", "There is no data to save.",
+         "System parameters are not saved as a data file; use Export to keep them."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const CFileTexts t = LoadFileTexts(c.language);
+        EXPECT_EQ(gbk::ToUnicode(t.m_strAskReplace), QString::fromUtf8(c.askReplace));
+        EXPECT_EQ(gbk::ToUnicode(t.m_strNothingToSave), QString::fromUtf8(c.nothingToSave));
+        EXPECT_EQ(gbk::ToUnicode(t.m_strParamsNotSaved), QString::fromUtf8(c.paramsNotSaved));
+    }
+}
+
 } // namespace

@@ -3,11 +3,11 @@
 // graph's buffer the way the real page does.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QDir>
@@ -71,6 +71,7 @@ public:
 
     const CMainTexts& MainTexts() const override { return main; }
     const CPageTexts& PageTexts() const override { return page; }
+    const CFileTexts& FileTexts() const override { return fileTexts; }
     void ShowStatusText(const QByteArray& text) override {
         status.push_back(text);
         events.push_back("status");
@@ -111,6 +112,7 @@ public:
 
     CMainTexts main;
     CPageTexts page;
+    CFileTexts fileTexts = LoadFileTexts(LANG_EN_BRANDED);
     std::vector<QByteArray> tabs;
     int selected = -1;
     std::vector<QByteArray> status;
@@ -196,46 +198,88 @@ std::vector<MeasurementRecord> ThreeRows() {
 
 TEST_F(DataFileCommandsTest, SaveByReadMode) {
     AddRows(ThreeRows());
+    const QByteArray history = datafiles::WriteHistoryFile(ThreeRows());
     struct Case {
         int mode;
-        bool dialog;
+        int rowsKind;
         const char* filter;
-        const char* file; // written, or null
+        const char* file;
         QByteArray bytes;
     };
+    // Real-time and history modes name the file kind; in any other mode (the link was taken
+    // down, the clock was set) the rows are saved as the kind they are.
     const Case cases[] = {
-        {READ_REALTIME, true, " (*.ref)", "data.ref", Fixture("realtime_3.ref")},
-        {READ_HISTORY, true, " (*.hif)", "data.hif", datafiles::WriteHistoryFile(ThreeRows())},
-        {READ_IDLE, false, nullptr, nullptr, {}},
-        {READ_CLOCK, false, nullptr, nullptr, {}},
-        {7, false, nullptr, nullptr, {}},
+        {READ_REALTIME, READ_HISTORY, " (*.ref)", "a.ref", Fixture("realtime_3.ref")},
+        {READ_HISTORY, READ_REALTIME, " (*.hif)", "b.hif", history},
+        {READ_IDLE, READ_HISTORY, " (*.hif)", "c.hif", history},
+        {READ_IDLE, READ_REALTIME, " (*.ref)", "d.ref", Fixture("realtime_3.ref")},
+        {READ_CLOCK, READ_HISTORY, " (*.hif)", "e.hif", history},
+        {7, READ_HISTORY, " (*.hif)", "f.hif", history},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.file);
         requests.clear();
         m_fake.status.clear();
         g_nReadMode = c.mode;
-        Choose(Path("data"));
+        files.SetRowsKind(c.rowsKind);
+        Choose(Path(QString::fromLatin1(c.file).chopped(4)));
         files.OnSaveData();
-        if (c.dialog) {
-            ASSERT_EQ(requests.size(), 1u);
-            EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::Save);
-            EXPECT_EQ(requests[0].filters, QStringList{QString::fromLatin1(c.filter)});
-            EXPECT_FALSE(requests[0].confirmOverwrite);
-            EXPECT_EQ(FileBytes(Path(c.file)), c.bytes);
-            EXPECT_EQ(m_fake.status, std::vector<QByteArray>{gbk::FromUnicode(Path(c.file))});
-        } else {
-            answers.clear();
-            EXPECT_TRUE(requests.empty());
-            // READ_IDLE does nothing at all; any other mode empties the status pane.
-            const auto want = c.mode == READ_IDLE ? std::vector<QByteArray>{}
-                                                  : std::vector<QByteArray>{QByteArray()};
-            EXPECT_EQ(m_fake.status, want);
-        }
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::Save);
+        EXPECT_EQ(requests[0].filters, QStringList{QString::fromLatin1(c.filter)});
+        EXPECT_FALSE(requests[0].confirmOverwrite);
+        EXPECT_EQ(FileBytes(Path(c.file)), c.bytes);
+        EXPECT_EQ(m_fake.status, std::vector<QByteArray>{gbk::FromUnicode(Path(c.file))});
         EXPECT_EQ(g_nReadMode, c.mode); // Save changes no state
     }
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), std::size(cases));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Save never does nothing silently: with nothing savable on screen it says so, in the
+// interface language, and writes nothing.
+TEST_F(DataFileCommandsTest, SaveWithNothingToSaveSaysSo) {
+    const CFileTexts english = LoadFileTexts(LANG_EN_GENERIC);
+    const CFileTexts chinese = LoadFileTexts(LANG_CN_BRANDED);
+    struct Case {
+        const char* what;
+        int mode;
+        bool rows;
+        bool paraFile;
+        const CFileTexts& texts;
+        QString want;
+    };
+    const Case cases[] = {
+        {"idle, empty list", READ_IDLE, false, false, english,
+         QStringLiteral("There is no data to save.")},
+        {"clock, empty list", READ_CLOCK, false, false, chinese,
+         QString::fromUtf8("没有可保存的数据。")},
+        {"system parameters while idle", READ_IDLE, true, true, english,
+         QStringLiteral(
+             "System parameters are not saved as a data file; use Export to keep them.")},
+        {"system parameters, Chinese", READ_CLOCK, true, true, chinese,
+         QString::fromUtf8("系统参数不能保存为数据文件，请使用导出保存。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.DeleteAllRows();
+        if (c.rows)
+            AddRows(ThreeRows());
+        g_nReadMode = c.mode;
+        g_bParaFileShown = c.paraFile;
+        m_fake.fileTexts = c.texts;
+        boxes.clear();
+        requests.clear();
+        Choose(Path("never"));
+        files.OnSaveData();
+        answers.clear();
+        EXPECT_TRUE(requests.empty());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.want);
+        EXPECT_EQ(boxes[0].caption, "Massage prompt");
+        EXPECT_EQ(boxes[0].buttons, MsgButtons::Ok);
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(DataFileCommandsTest, ExtensionIsAppendedWhenThePathLacksIt) {
@@ -575,13 +619,55 @@ TEST_F(DataFileCommandsTest, OpenNeverCreatesAFile) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(Path("nothing.ref")));
     EXPECT_EQ(boxes[0].caption, "Massage prompt");
-    // The list has been emptied, the graph cleared and the path kept; nothing else happened.
-    EXPECT_EQ(store.RowCount(), 0);
-    EXPECT_EQ(g_nRecordCount, 0);
-    EXPECT_EQ(files.FilePath(), Path("nothing.ref"));
-    EXPECT_EQ(m_fake.events, std::vector<std::string>{"clear chart"});
-    EXPECT_EQ(m_fake.tabs, std::vector<QByteArray>{kText});
-    EXPECT_FALSE(files.FileShown());
+}
+
+// A file that cannot be read replaces nothing: the rows (not saved yet, perhaps), the graph,
+// the tabs, the path and the read mode stay as they were.
+TEST_F(DataFileCommandsTest, AFailedOpenKeepsWhatIsShown) {
+    WriteBytes(Path("good.hif"), datafiles::WriteHistoryFile(ThreeRows()));
+    Open(Path("good.hif"));
+    ASSERT_EQ(store.RowCount(), 3);
+    const std::vector<QByteArray> firstRow = Row(0);
+    const std::vector<QByteArray> tabs = m_fake.tabs;
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.ref"));
+    {
+        QFile big(Path("big.ref"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(CDataFileCommands::kMaxFileBytes + 1)); // sparse
+    }
+    WriteBytes(Path("locked.hif"), datafiles::WriteHistoryFile(ThreeRows()));
+    QFile(Path("locked.hif")).setPermissions(QFileDevice::Permissions());
+    const bool unreadable = !QFile(Path("locked.hif")).open(QIODevice::ReadOnly);
+    struct Case {
+        const char* name;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"missing.hif", true},
+        {"folder.ref", true},
+        {"big.ref", true},
+        {"locked.hif", unreadable}, // the superuser reads it anyway
+    };
+    for (const Case& c : cases) {
+        if (!c.applies)
+            continue;
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        m_fake.events.clear();
+        g_nReadMode = READ_REALTIME;
+        Open(Path(c.name));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(Path(c.name)));
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+        EXPECT_EQ(store.RowCount(), 3);
+        EXPECT_EQ(g_nRecordCount, 3);
+        EXPECT_EQ(Row(0), firstRow);
+        EXPECT_EQ(files.FilePath(), Path("good.hif"));
+        EXPECT_TRUE(m_fake.events.empty()) << "no graph clearing, no layout";
+        EXPECT_EQ(m_fake.tabs, tabs);
+        EXPECT_EQ(g_nReadMode, READ_REALTIME);
+    }
 }
 
 TEST_F(DataFileCommandsTest, OpenRefusesDirectoriesAndAbsurdSizes) {

@@ -193,20 +193,73 @@ TEST(DataFileReaders, LimitStopsTheReading) {
     EXPECT_FALSE(exact.truncated);
 }
 
-TEST(DataFileReaders, EndOnTextsThatDescribeARecordWithEveryByte) {
-    // Labels with a lone lead byte between them and no "dBm": every pass removes one byte and
-    // finds a label again. The loop must end, within the record limit.
+TEST(DataFileReaders, ATextWithoutRecordEndsGivesOneRowNotOnePerByte) {
+    // Labels with a lone lead byte between them and no "dBm" (no range 7 label): the text ends
+    // inside a record. It gives that one record, never a row per byte.
     QByteArray bytes;
     for (int i = 0; i < 20000; ++i)
-        bytes.append("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4\x81", 9);
+        bytes.append("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4:\xB2\xA8\xB3\xA4:", 14);
+    const auto got = datafiles::ReadMeasurementRecords(bytes, MeasurementFileKind::History, 1000);
+    EXPECT_EQ(got.records.size(), 1u);
+    EXPECT_FALSE(got.truncated);
+    EXPECT_EQ(datafiles::ReadSystemParamRecords(bytes).records.size(), 1u);
+}
+
+// A file that stops inside its last record (a copy cut short): the good records, then one row
+// holding the fields the cut record has whole; a field cut short is empty.
+TEST(DataFileReaders, ARecordCutShortGivesOneRowWithTheFieldsItHas) {
+    const QByteArray whole = Fixture("history_3.hif");
+    const qsizetype last = whole.lastIndexOf("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4:");
+    const qsizetype wavelength = whole.lastIndexOf("\xB2\xA8\xB3\xA4:");
+    const qsizetype linear = whole.lastIndexOf("\xCF\xDF\xD0\xD4");
+    const qsizetype log = whole.lastIndexOf("\xB6\xD4\xCA\xFD");
+    struct Case {
+        const char* what;
+        qsizetype cutAt;
+        MeasurementRecord want; // the last row
+    };
+    const Case cases[] = {
+        {"inside the test time", last + 13, M("", "", "", "", "", "")},
+        {"after the description", wavelength + 5, M("3", "", "", "", "2023/01/02 03:04:07", "end")},
+        {"inside the linear power", linear + 12,
+         M("3", "1625", "", "", "2023/01/02 03:04:07", "end")},
+        {"inside the logarithmic power", log + 12,
+         M("3", "1625", "7.5nW", "", "2023/01/02 03:04:07", "end")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got =
+            datafiles::ReadMeasurementRecords(whole.left(c.cutAt), MeasurementFileKind::History);
+        ASSERT_EQ(got.records.size(), 3u);
+        EXPECT_EQ(got.records[0], HistoryRows()[0]);
+        EXPECT_EQ(got.records[1], HistoryRows()[1]);
+        EXPECT_EQ(got.records[2], c.want);
+    }
+
+    // The system parameter reader likewise: the second record cut inside range 3.
+    const QByteArray params = Fixture("sysparam_2.syf");
+    const qsizetype range3 = params.lastIndexOf("\xC1\xBF\xB3\xCC"
+                                                "3");
+    const auto got = datafiles::ReadSystemParamRecords(params.left(range3 + 14));
+    ASSERT_EQ(got.records.size(), 2u);
+    EXPECT_EQ(got.records[0], datafiles::ReadSystemParamRecords(params).records[0]);
+    const std::vector<QByteArray> second = {"1550", "-0.05     ", "1.0", "2.0", "3.0",
+                                            "",     "",           "",    "",    ""};
+    for (int col = 0; col < SYSTEM_PARAM_COLUMNS; ++col)
+        EXPECT_EQ(got.records[1][col], second[size_t(col)]) << col;
+}
+
+TEST(DataFileReaders, StopAtTheRecordLimit) {
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes.append("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4:dBm", 12);
     const auto got = datafiles::ReadMeasurementRecords(bytes, MeasurementFileKind::History, 1000);
     EXPECT_EQ(got.records.size(), 1000u);
     EXPECT_TRUE(got.truncated);
-    qsizetype n = datafiles::ReadMeasurementRecords(
+    const qsizetype n = datafiles::ReadMeasurementRecords(
         bytes, MeasurementFileKind::History, [](MeasurementRecord&&) {},
         datafiles::kMaxRecordsPerFile);
-    EXPECT_GT(n, 170000);
-    EXPECT_LE(n, bytes.size());
+    EXPECT_EQ(n, 20000);
 }
 
 // The readers as the format describes them, on copies: the reference for the readers on any
@@ -223,7 +276,8 @@ std::vector<MeasurementRecord> ReferenceMeasurementReader(QByteArray t, bool rea
     const QByteArray tt("\xB2\xE2\xCA\xD4\xCA\xB1\xBC\xE4");
     while (gbk::Contains(t, tt)) {
         const qsizetype d = gbk::Find(t, "dBm");
-        const QByteArray r = gbk::Mid(t, 0, d + 3);
+        // A text that ends inside a record gives that record whole, as the last one.
+        const QByteArray r = d < 0 ? t : gbk::Mid(t, 0, d + 3);
         MeasurementRecord m;
         m[COL_NO] = DropSpaces(
             gbk::CutBefore(gbk::From(r, gbk::Find(r, "No.") + 4), "\xB1\xB8\xD7\xA2"), 7);
@@ -233,12 +287,15 @@ std::vector<MeasurementRecord> ReferenceMeasurementReader(QByteArray t, bool rea
         m[COL_WAVELENGTH] = DropSpaces(
             gbk::CutBefore(gbk::From(r, gbk::Find(r, "\xB2\xA8\xB3\xA4") + 5), "nm"), realTime);
         const QByteArray l = gbk::From(r, gbk::Find(r, "\xCF\xDF\xD0\xD4") + 9);
-        m[COL_LINEAR] = gbk::Mid(l, 0, gbk::Find(l, "W") + 1);
+        if (d >= 0 || gbk::Contains(r, "\xCF\xDF\xD0\xD4"))
+            m[COL_LINEAR] = gbk::Mid(l, 0, gbk::Find(l, "W") + 1);
         m[COL_LOG] = DropSpaces(
             gbk::CutBefore(gbk::From(r, gbk::Find(r, "\xB6\xD4\xCA\xFD") + 9), "dBm"), realTime);
         const QByteArray x = gbk::From(r, gbk::Find(r, tt) + 9);
         m[COL_TEST_TIME] = DropSpaces(gbk::Mid(x, 0, gbk::Find(x, "No") - 1), 6);
         out.push_back(m);
+        if (d < 0)
+            break;
         t = gbk::From(t, d + 2);
     }
     return out;
@@ -256,14 +313,21 @@ std::vector<SystemParamRecord> ReferenceSystemParamReader(QByteArray t) {
     };
     while (gbk::Contains(t, wl)) {
         const qsizetype p = gbk::Find(t, range(7));
-        const QByteArray r = gbk::Mid(t, 0, p + 28);
+        const QByteArray r = p < 0 ? t : gbk::Mid(t, 0, p + 28);
+        // A record cut short has no value where it has no label.
+        const auto value = [&](const QByteArray& label, int skip, const QByteArray& end) {
+            if (p < 0 && !gbk::Contains(r, label))
+                return QByteArray();
+            return gbk::CutBefore(gbk::From(r, gbk::Find(r, label) + skip), end);
+        };
         SystemParamRecord s;
-        s[0] = gbk::CutBefore(gbk::From(r, gbk::Find(r, wl) + 5), "nm");
-        s[1] =
-            gbk::CutBefore(gbk::From(r, gbk::Find(r, wl + "\xD0\xA3\xD7\xBC\xD6\xB5") + 11), "\r");
+        s[0] = value(wl, 5, "nm");
+        s[1] = value(wl + "\xD0\xA3\xD7\xBC\xD6\xB5", 11, "\r");
         for (int k = 0; k < 8; ++k)
-            s[2 + k] = gbk::CutBefore(gbk::From(r, gbk::Find(r, range(k)) + 12), "dBm");
+            s[2 + k] = value(range(k), 12, "dBm");
         out.push_back(s);
+        if (p < 0)
+            break;
         t = gbk::From(t, p + 2);
     }
     return out;

@@ -2,11 +2,11 @@
 // openpyxl), driven through the export command with scripted dialogs and message boxes.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
 #include "data/CsvExport.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/XlsxExport.h"
-#include "common/MessageTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +26,12 @@ QByteArray FileBytes(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return "<missing>";
     return f.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // A table of titles and rows, kept in a record store as the page keeps it.
@@ -119,6 +125,7 @@ public:
     FakePage() { page.m_strMsgCaption = "Massage prompt"; }
     const CMainTexts& MainTexts() const override { return main; }
     const CPageTexts& PageTexts() const override { return page; }
+    const CFileTexts& FileTexts() const override { return fileTexts; }
     void ShowStatusText(const QByteArray&) override { events.push_back("status"); }
     int TabCount() const override { return 1; }
     void DeleteTab(int) override { events.push_back("tab"); }
@@ -134,6 +141,7 @@ public:
 
     CMainTexts main;
     CPageTexts page;
+    CFileTexts fileTexts = LoadFileTexts(LANG_EN_BRANDED);
     std::vector<std::string> events;
 };
 
@@ -208,7 +216,11 @@ protected:
         });
         m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
             boxes.push_back(box);
-            return MsgAnswer::Ok;
+            if (boxAnswers.empty())
+                return MsgAnswer::Ok;
+            const MsgAnswer answer = boxAnswers.front();
+            boxAnswers.pop_front();
+            return answer;
         });
     }
     void TearDown() override {
@@ -228,6 +240,7 @@ protected:
     std::deque<FileDialogResult> answers;
     std::vector<FileDialogRequest> requests;
     std::vector<MessageBoxRequest> boxes;
+    std::deque<MsgAnswer> boxAnswers; // answers to the boxes in turn; Ok when none is left
     FileDialogHandler m_previousDialog;
     MessageBoxHandler m_previousBox;
 };
@@ -236,7 +249,8 @@ TEST_F(ExportCommand, DialogOffersWorkbookThenCsv) {
     files.OnExportData(); // cancelled
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::Save);
-    EXPECT_TRUE(requests[0].confirmOverwrite);
+    // The dialog sees the typed name only; the command asks on the name it writes.
+    EXPECT_FALSE(requests[0].confirmOverwrite);
     EXPECT_EQ(requests[0].filters, (QStringList{"Excel (*.xlsx)", "csv (*.csv)", " (*.*)"}));
     EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
     EXPECT_TRUE(fake.events.empty());
@@ -248,13 +262,67 @@ TEST_F(ExportCommand, CsvEntriesWriteCsvAndReplaceTheFile) {
     const QByteArray expected = csvexport::BuildCsv(store);
     Export(Path("data"), 1);
     EXPECT_EQ(FileBytes(Path("data.csv")), expected);
+    EXPECT_TRUE(boxes.empty());
+    boxAnswers = {MsgAnswer::Yes};
     Export(Path("data.csv"), 1); // confirmed overwrite: replaced, not appended
     EXPECT_EQ(FileBytes(Path("data.csv")), expected);
+    EXPECT_EQ(boxes.size(), 1u);
     Export(Path("all"), 2); // " (*.*)" exports CSV as well
     EXPECT_EQ(FileBytes(Path("all.csv")), expected);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), (QStringList{"all.csv", "data.csv"}));
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(fake.events.empty()); // no wait cursor, no status, no tabs
+}
+
+// An existing file is never replaced without a Yes, whether the user typed the extension or
+// the command appended it; No writes nothing.
+TEST_F(ExportCommand, AsksBeforeReplacingTheFileItWrites) {
+    Fill(store, kTitles, kRows);
+    const CFileTexts english = LoadFileTexts(LANG_EN_BRANDED);
+    const CFileTexts chinese = LoadFileTexts(LANG_CN_GENERIC);
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* written;
+        const CFileTexts& texts;
+        const char* question; // UTF-8, %1 the path
+    };
+    const char* const askEnglish = "%1 already exists.\nDo you want to replace it?";
+    const char* const askChinese = "%1 已存在。\n要替换它吗？";
+    const Case cases[] = {
+        {"exp1", 1, "exp1.csv", english, askEnglish},
+        {"exp1.csv", 1, "exp1.csv", chinese, askChinese},
+        {"exp1", 2, "exp1.csv", english, askEnglish},
+        {"exp1", 0, "exp1.xlsx", chinese, askChinese},
+        {"exp1.xlsx", 0, "exp1.xlsx", english, askEnglish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " -> " + c.written);
+        fake.fileTexts = c.texts;
+        const QString written = Path(QString::fromLatin1(c.written));
+        WriteBytes(written, "old");
+        const QString question = QString::fromUtf8(c.question).arg(written);
+
+        boxes.clear();
+        fake.events.clear();
+        boxAnswers = {MsgAnswer::No};
+        Export(Path(QString::fromLatin1(c.typed)), c.filter);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[0].caption, "Massage prompt");
+        EXPECT_EQ(boxes[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(FileBytes(written), "old");
+        EXPECT_TRUE(fake.events.empty()) << "nothing started";
+
+        boxes.clear();
+        boxAnswers = {MsgAnswer::Yes};
+        Export(Path(QString::fromLatin1(c.typed)), c.filter);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_NE(FileBytes(written), "old");
+        QFile::remove(written);
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ExportCommand, CsvWriteFailureIsReported) {

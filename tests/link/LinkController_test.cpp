@@ -328,7 +328,8 @@ TEST_F(LinkControllerTest, PortFailureDuringADownloadEndsItAndTakesTheLinkDown) 
     EXPECT_FALSE(controller->ReadingHistory());
     EXPECT_EQ(controller->WaitReply(), 0);
     EXPECT_FALSE(g_bConnected.load());
-    EXPECT_EQ(g_nReadMode, READ_IDLE);
+    // Like the watchdog, the failure keeps the read mode: the rows stay what they are.
+    EXPECT_EQ(g_nReadMode, READ_HISTORY);
     EXPECT_EQ(Events(), (Seq{"image 18", "status disconnected"}));
     EXPECT_EQ(port.Log().back(), "close ");
     EXPECT_TRUE(lost);

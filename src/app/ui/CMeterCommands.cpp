@@ -31,8 +31,10 @@ void CMeterCommands::ReadHistory() {
         tabs->insertTab(0, gbk::ToUnicode(m_texts.m_strTabHistory));
         tabs->removeTab(1);
     }
-    if (g_pPage1)
+    if (g_pPage1) {
         g_pPage1->ApplyDownloadLayout();
+        g_pPage1->Files().SetRowsKind(READ_HISTORY);
+    }
     if (g_pPage1)
         g_pPage1->show();
     if (g_pPage2)

@@ -1,10 +1,10 @@
 #include "data/ui/CEditListCtrl.h"
 
 #include "common/MessageBoxSeam.h"
+#include "common/ProgramState.h"
 #include "data/RecordStore.h"
 #include "data/ui/CListCellEdit.h"
 #include "data/ui/CellDelegate.h"
-#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -161,6 +161,7 @@ void CEditListCtrl::StartEditing(int row) {
         m_cell.OnEndEdit(std::nullopt, true);
         return;
     }
+    m_editStartText = m_editCell->text();
     m_editCell->setFocus(Qt::OtherFocusReason);
     RedrawAll();
 }
@@ -171,7 +172,9 @@ void CEditListCtrl::commitData(QWidget* editor) {
         return;
     }
     // Kept until the editor closes; the rules decide there whether the text is stored.
-    m_pendingText = gbk::FromUnicode(m_editCell->text());
+    const QByteArray cellBytes =
+        m_pStore ? m_pStore->CellText(m_cell.EditRow(), m_cell.CurCol()) : QByteArray();
+    m_pendingText = EditedCellBytes(cellBytes, m_editStartText, m_editCell->text());
 }
 
 void CEditListCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

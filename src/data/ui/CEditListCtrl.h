@@ -67,6 +67,7 @@ private:
     CCellDelegate* m_pDelegate = nullptr;    // owned by this (QObject child)
     QPointer<CListCellEdit> m_editCell;      // the open editor; owned by the view's viewport
     std::optional<QByteArray> m_pendingText; // committed text of the open editor (GBK)
+    QString m_editStartText;                 // the text the open editor was given
     // An editor closed because a press on the list took its focus: the end of the edit waits
     // for that press, which sees the editor as still open.
     bool m_bEndDeferred = false;

@@ -53,6 +53,7 @@ bool CPage1::Create(QWidget* parent) {
 void CPage1::LoadPageTexts() {
     m_strLanguage = ReadUiLanguageText();
     m_texts = ::LoadPageTexts(ClassifyLanguage(m_strLanguage));
+    m_fileTexts = LoadFileTexts(ClassifyLanguage(m_strLanguage));
 }
 
 void CPage1::SetMainTexts(const CMainTexts& texts) {

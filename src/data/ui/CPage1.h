@@ -63,6 +63,7 @@ public:
     void SetMainTexts(const CMainTexts& texts);
     const CMainTexts& MainTexts() const override { return m_mainTexts; }
     const CPageTexts& PageTexts() const override { return m_texts; }
+    const CFileTexts& FileTexts() const override { return m_fileTexts; }
 
     // The records: rows, columns, titles and cells are read and changed through the store.
     CRecordStore& Store() { return m_store; }
@@ -147,6 +148,7 @@ private:
 
     CRecordStore m_store;
     CPageTexts m_texts;
+    CFileTexts m_fileTexts = LoadFileTexts(LANG_UNSET);
     CMainTexts m_mainTexts;
     bool m_bMainTextsGiven = false;
     CReplyParser m_parser; // uses m_store, this and m_texts

@@ -3,6 +3,8 @@
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
 #include "common/AtomicFile.h"
+#include "common/MessageTexts.h"
+#include "text/GbkCodec.h"
 
 #include <QBuffer>
 #include <QCategoryAxis>
@@ -10,6 +12,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -171,7 +174,8 @@ bool CPage2::SaveChartAsPng() {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
     request.filters = {QStringLiteral("PNG (*.png)")};
-    request.confirmOverwrite = true;
+    // The question is asked below, on the name that is written, extension included.
+    request.confirmOverwrite = false;
     request.owner = this;
     const FileDialogResult chosen = ShowFileDialog(request);
     if (!chosen.accepted || chosen.path.isEmpty())
@@ -179,19 +183,28 @@ bool CPage2::SaveChartAsPng() {
     QString path = chosen.path;
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QLatin1String(".png");
+    const QFileInfo existing(path);
+    if (existing.exists() || existing.isSymLink()) {
+        MessageBoxRequest ask;
+        ask.text = gbk::ToUnicode(LoadFileTexts(m_language).m_strAskReplace).arg(path);
+        ask.caption = MessageCaption(m_language);
+        ask.buttons = MsgButtons::YesNo;
+        ask.owner = this;
+        if (ShowMessageBox(ask) != MsgAnswer::Yes)
+            return false;
+    }
 
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (!ChartImage().save(&buffer, "PNG"))
-        error = QStringLiteral("the picture could not be encoded");
-    else
-        error = WriteFileAtomically(path, png);
-    if (error.isEmpty())
+    const Outcome saved =
+        ChartImage().save(&buffer, "PNG")
+            ? WriteFileAtomically(path, png)
+            : Outcome::Failure(FailureKind::Io, QStringLiteral("the picture could not be encoded"));
+    if (saved)
         return true;
     MessageBoxRequest box;
-    box.text = QStringLiteral("The chart could not be saved to %1: %2").arg(path, error);
+    box.text = QStringLiteral("The chart could not be saved to %1: %2").arg(path, saved.Detail());
     box.caption = MessageCaption(m_language);
     box.icon = MsgIcon::Stop;
     box.owner = this;

@@ -1,9 +1,9 @@
 #include "UiTestSupport.h"
+#include "common/ProgramState.h"
 #include "data/RecordStore.h"
 #include "data/ui/CEditListCtrl.h"
 #include "data/ui/CListCellEdit.h"
 #include "data/ui/CellDelegate.h"
-#include "common/ProgramState.h"
 #include "text/GbkCodec.h"
 
 #include <QFontMetrics>
@@ -241,6 +241,37 @@ TEST_F(EditListTest, EditLimits) {
         EXPECT_FALSE(m_list->CurrentCell().Editing());
         ClickBeside(); // so that the next case starts with a first click
     }
+}
+
+// Enter on an editor whose text the user left alone keeps the cell's bytes exactly, also bytes
+// that are no valid GBK (they show as replacement characters); a changed text is stored as the
+// GBK of what was typed.
+TEST_F(EditListTest, AnUnchangedEditKeepsTheBytes) {
+    const QByteArray invalid("ab\x80\xFF"
+                             "c");                    // 0x80 and a lone 0xFF are no GBK
+    const QByteArray chinese("\xB9\xE2\xCF\xCB\x81"); // "光纤" and a lone lead byte
+    const struct {
+        int col;
+        QByteArray bytes;
+    } cells[] = {{5, invalid}, {0, invalid}, {5, chinese}, {0, "12"}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        m_store.SetCellText(2, c.col, c.bytes);
+        CListCellEdit* editor = OpenEditorOn(2, c.col);
+        ASSERT_NE(editor, nullptr);
+        const QString shown = editor->text();
+        QTest::keyClick(editor, Qt::Key_Return); // no change
+        ASSERT_TRUE(uitest::WaitUntil([this] { return m_list->CellEditor() == nullptr; }));
+        Drain();
+        EXPECT_EQ(m_store.CellText(2, c.col), c.bytes);
+
+        ClickBeside();
+        ASSERT_NE(OpenEditorOn(2, c.col), nullptr);
+        Submit(shown + QStringLiteral("d")); // changed: the GBK of what was typed
+        EXPECT_EQ(m_store.CellText(2, c.col), gbk::FromUnicode(shown + QStringLiteral("d")));
+        ClickBeside();
+    }
+    EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
 TEST_F(EditListTest, EscapeKeepsTheText) {

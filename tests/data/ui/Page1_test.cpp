@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QFile>
@@ -297,7 +297,7 @@ TEST_F(Page1Test, PostedMessagesRunTheirProcedures) {
     auto page = NewPage("1");
     std::vector<const char*> calls;
     g_nReadMode = READ_IDLE;
-    page->OnSaveData(); // the page's own Save: nothing at all in READ_IDLE
+    page->OnSaveData(); // the page's own Save: an empty list in READ_IDLE, only a notice
     page->SetSaveDataProcedure([&] { calls.push_back("save"); });
     page->SetOpenDataProcedure([&] { calls.push_back("open"); });
     page->SetExportDataProcedure([&] { calls.push_back("export"); });

@@ -2,11 +2,11 @@
 // file commands open a real-time file, write the page's buffer and post the two messages.
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "graph/ui/CPage2.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -41,6 +41,8 @@ public:
     explicit TextPage(CRecordStore& store) : m_store(store) {}
     const CMainTexts& MainTexts() const override { return m_main; }
     const CPageTexts& PageTexts() const override { return m_page; }
+    const CFileTexts& FileTexts() const override { return m_files; }
+    CFileTexts m_files = LoadFileTexts(LANG_EN_BRANDED);
     void ShowStatusText(const QByteArray&) override {}
     int TabCount() const override { return m_tabs; }
     void DeleteTab(int i) override {
@@ -85,7 +87,7 @@ protected:
         });
         m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
             boxes.push_back(box);
-            return MsgAnswer::Ok;
+            return box.buttons == MsgButtons::YesNo ? boxAnswer : MsgAnswer::Ok;
         });
     }
     void TearDown() override {
@@ -120,6 +122,7 @@ protected:
     int seriesBefore = 0;
     std::vector<FileDialogRequest> requests;
     std::vector<MessageBoxRequest> boxes;
+    MsgAnswer boxAnswer = MsgAnswer::No; // the answer to a question
     FileDialogHandler m_previousDialog;
     MessageBoxHandler m_previousBox;
 };
@@ -280,11 +283,38 @@ TEST_F(Page2Test, SaveChartAsPng) {
     page.show();
     chosen = m_dir.filePath("chart");
     ASSERT_TRUE(page.SaveChartAsPng());
-    EXPECT_TRUE(requests.back().confirmOverwrite);
+    // The dialog sees the typed name only; the page asks on the name it writes.
+    EXPECT_FALSE(requests.back().confirmOverwrite);
     QImage saved(m_dir.filePath("chart.png"));
     EXPECT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), page.ChartImage().size());
     EXPECT_TRUE(boxes.empty());
+
+    // chart.png exists now: typed with or without the extension, it is replaced only on Yes.
+    const QString question = m_dir.filePath("chart.png") +
+                             QStringLiteral(" already exists.\nDo you want to replace it?");
+    for (const char* typed : {"chart", "chart.png"}) {
+        SCOPED_TRACE(typed);
+        QFile::remove(m_dir.filePath("chart.png"));
+        {
+            QFile old(m_dir.filePath("chart.png"));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        chosen = m_dir.filePath(QString::fromLatin1(typed));
+        boxAnswer = MsgAnswer::No;
+        EXPECT_FALSE(page.SaveChartAsPng());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[0].buttons, MsgButtons::YesNo);
+        QFile kept(m_dir.filePath("chart.png"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "old");
+        boxAnswer = MsgAnswer::Yes;
+        EXPECT_TRUE(page.SaveChartAsPng());
+        EXPECT_FALSE(QImage(m_dir.filePath("chart.png")).isNull());
+        boxes.clear();
+    }
 
     chosen = m_dir.filePath("missing/dir/chart.png");
     EXPECT_FALSE(page.SaveChartAsPng());

@@ -1,6 +1,7 @@
 // Link, history download, cell editing and the delete commands against the meter simulator.
 #include "ProgramFixture.h"
 
+#include "data/DataFiles.h"
 #include "data/ui/CListCellEdit.h"
 #include "link/Protocol.h"
 
@@ -275,6 +276,46 @@ TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
 }
 
+// Losing the link keeps the downloaded rows savable as a history file: the meter unplugged
+// (a port failure) here, the watchdog in SlowMeter, the user's Link below.
+TEST_F(History, AfterTheLinkIsLostSaveWritesTheRowsAsAHistoryFile) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    ASSERT_GT(Store().RowCount(), 0);
+    const QByteArray history = datafiles::WriteHistoryFile(Store());
+
+    m_sim->Stop(); // the meter is unplugged: the port hangs up
+    ASSERT_TRUE(WaitUntil([this] { return BoxesWith(Texts().m_strDisconnected) == 1; }));
+    Drain();
+    EXPECT_FALSE(g_bConnected);
+    m_fileAnswers.push_back(FileDialogResult{true, Path("unplugged"), 0});
+    m_frame->OnSave();
+    Drain();
+    ASSERT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(m_fileRequests[0].filters, QStringList{QStringLiteral(" (*.hif)")});
+    QFile unplugged(Path("unplugged.hif"));
+    ASSERT_TRUE(unplugged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unplugged.readAll(), history);
+    EXPECT_EQ(m_status.back(), gbk::FromUnicode(Path("unplugged.hif")));
+}
+
+TEST_F(History, AfterLinkDisconnectsSaveWritesTheRowsAsAHistoryFile) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    m_frame->OnLink(); // connected: disconnects
+    Drain();
+    ASSERT_FALSE(g_bConnected);
+    EXPECT_EQ(g_nReadMode, READ_IDLE);
+    m_fileAnswers.push_back(FileDialogResult{true, Path("after-link"), 0});
+    m_frame->OnSave();
+    Drain();
+    ASSERT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(m_fileRequests[0].filters, QStringList{QStringLiteral(" (*.hif)")});
+    QFile saved(Path("after-link.hif"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), datafiles::WriteHistoryFile(Store()));
+}
+
 // A meter that streams slowly: a download takes seconds.
 class SlowMeter : public ProgramFixture {
 protected:
@@ -311,6 +352,16 @@ TEST_F(SlowMeter, TheWatchdogDeclaresTheLinkLostAtItsEighteenthTick) {
     m_boxes.clear();
     m_frame->OnReadHistory();
     EXPECT_EQ(BoxesWith(Texts().m_strConnectFirst), 1);
+
+    // The rows received so far are saved as what they are.
+    m_fileAnswers.push_back(FileDialogResult{true, Path("lost"), 0});
+    m_frame->OnSave();
+    Drain();
+    ASSERT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(m_fileRequests[0].filters, QStringList{QStringLiteral(" (*.hif)")});
+    QFile lost(Path("lost.hif"));
+    ASSERT_TRUE(lost.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lost.readAll(), datafiles::WriteHistoryFile(Store()));
 }
 
 } // namespace
