@@ -10,11 +10,13 @@
 #include "data/RecordStore.h"
 #include "text/GbkCodec.h"
 
+#include "ScriptedSeams.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <deque>
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -133,29 +135,12 @@ protected:
         g_nRecordCount = 0;
         g_bParaFileShown = false;
         m_fake.Layout(MEASUREMENT_COLUMNS);
-        m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return FileDialogResult{};
-            FileDialogResult r = answers.front();
-            answers.pop_front();
-            return r;
-        });
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
-            boxes.push_back(box);
-            return MsgAnswer::Ok;
-        });
-    }
-    void TearDown() override {
-        SetFileDialogHandler(m_previousDialog);
-        SetMessageBoxHandler(m_previousBox);
+        m_boxes.question = MsgAnswer::Ok;
     }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
-    void Choose(const QString& path, int filter = 0) {
-        answers.push_back(FileDialogResult{true, path, filter});
-    }
-    void Cancel() { answers.push_back(FileDialogResult{}); }
+    void Choose(const QString& path, int filter = 0) { m_dialogs.Choose(path, filter); }
+    void Cancel() { m_dialogs.Cancel(); }
 
     void AddRows(const std::vector<MeasurementRecord>& rows) {
         for (const auto& r : rows) {
@@ -181,11 +166,11 @@ protected:
     CRecordStore store;
     FakePage m_fake{store};
     CDataFileCommands files{store, m_fake};
-    std::deque<FileDialogResult> answers;
-    std::vector<FileDialogRequest> requests;
-    std::vector<MessageBoxRequest> boxes;
-    FileDialogHandler m_previousDialog;
-    MessageBoxHandler m_previousBox;
+    testsupport::ScriptedFileDialogs m_dialogs;
+    testsupport::ScriptedBoxes m_boxes;
+    std::deque<FileDialogResult>& answers = m_dialogs.answers;
+    std::vector<FileDialogRequest>& requests = m_dialogs.requests;
+    std::vector<MessageBoxRequest>& boxes = m_boxes.boxes;
 };
 
 std::vector<MeasurementRecord> ThreeRows() {

@@ -8,6 +8,8 @@
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,9 +20,7 @@
 
 namespace {
 
-QByteArray G(const char* utf8) {
-    return gbk::FromUtf8(utf8);
-}
+using testsupport::G;
 
 // A record reply exactly as the meter writes it.
 QByteArray RecordReply(const char* wavelength, const char* linear, const char* log,

@@ -3,6 +3,8 @@
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,32 +17,9 @@
 
 namespace {
 
-QByteArray G(const char* utf8) {
-    return gbk::FromUtf8(utf8);
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
-
-// Readable bytes for failure messages: printable ASCII as is, everything else as \xNN.
-std::string Show(const QByteArray& bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '\\') {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+using testsupport::Bytes;
+using testsupport::G;
+using testsupport::Show;
 
 std::string Kinds(const ReplyEvents& e) {
     std::string k;

@@ -3,23 +3,25 @@
 // controller, tabbed view and both pages, in English, with the meter simulator on a
 // pseudo-terminal named as the user's port. Message boxes, file dialogs, the print dialog and
 // the main window's modal dialogs are scripted; the link's long timers are driven by hand.
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/CommandLine.h"
+#include "app/ui/ScopedLanguage.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
 #include "link/CLinkController.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/ScopedLanguage.h"
 #include "print/ui/PrintDialogSeam.h"
 #include "serial/CComPort.h"
 #include "text/GbkCodec.h"
 
 #include <MeterSim.h>
+
+#include "ScriptedSeams.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -91,22 +93,6 @@ protected:
         QString error;
         ASSERT_TRUE(m_sim->Start(&error)) << error.toStdString();
 
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            m_boxes.push_back(r);
-            if (m_answers.empty())
-                return r.buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
-            const MsgAnswer a = m_answers.front();
-            m_answers.pop_front();
-            return a;
-        });
-        m_previousFile = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            m_fileRequests.push_back(r);
-            if (m_fileAnswers.empty())
-                return FileDialogResult{};
-            const FileDialogResult a = m_fileAnswers.front();
-            m_fileAnswers.pop_front();
-            return a;
-        });
         m_previousPrint = SetPrintDialogHandler([this](QPrinter& printer, QWidget*) {
             ++m_printDialogs;
             return m_onPrintDialog ? m_onPrintDialog(printer) : false;
@@ -151,8 +137,6 @@ protected:
         m_sim.reset();
         SetUserNamedPorts(m_previousPorts);
         SetPrintDialogHandler(m_previousPrint);
-        SetFileDialogHandler(m_previousFile);
-        SetMessageBoxHandler(m_previousBox);
         m_language.reset();
         g_bConnected = false;
         g_bLinkBusy = false;
@@ -227,15 +211,15 @@ protected:
     CMainFrame* m_frame = nullptr;
     CLinkController* m_link = nullptr;
 
-    MessageBoxHandler m_previousBox;
-    FileDialogHandler m_previousFile;
     PrintDialogHandler m_previousPrint;
     QStringList m_previousPorts;
 
-    std::vector<MessageBoxRequest> m_boxes;
-    std::deque<MsgAnswer> m_answers;
-    std::vector<FileDialogRequest> m_fileRequests;
-    std::deque<FileDialogResult> m_fileAnswers;
+    testsupport::ScriptedBoxes m_scriptedBoxes; // questions answered No unless scripted
+    testsupport::ScriptedFileDialogs m_scriptedFiles;
+    std::vector<MessageBoxRequest>& m_boxes = m_scriptedBoxes.boxes;
+    std::deque<MsgAnswer>& m_answers = m_scriptedBoxes.answers;
+    std::vector<FileDialogRequest>& m_fileRequests = m_scriptedFiles.requests;
+    std::deque<FileDialogResult>& m_fileAnswers = m_scriptedFiles.answers;
     int m_printDialogs = 0;
     std::function<bool(QPrinter&)> m_onPrintDialog;
     std::vector<std::string> m_dialogs;
