@@ -91,7 +91,7 @@ void CLinkController::OnSerialBytes(const char* data, qsizetype size) {
         size -= taken;
         // Only the run's last byte taken can have reported something; bytes before it need no
         // handling, and nothing that could write or close the port ran meanwhile.
-        if (!events.probeAnswer && !events.HasReply())
+        if (!events.Reports())
             continue;
         HandleReplyEvents(events);
         if (!SerialRunGoesOn())

@@ -345,6 +345,24 @@ TEST_F(LinkControllerTest, PortFailureInsideTheLinkDebounceStillTakesTheLinkDown
     EXPECT_EQ(Events(), (Seq{"image 18", "status disconnected"}));
 }
 
+// Replies handed over one after another share a posted event, yet each still gets its own
+// WM_REPLY_READY, in its place among the posted status texts.
+TEST_F(LinkControllerTest, EachReplyGetsItsReadyInItsPlaceAmongStatusTexts) {
+    Feed("a$b$");
+    controller->PostStatusText("s");
+    Feed("c$");
+    for (int i = 0; i < 1000; ++i)
+        controller->OnSerialByte('$');
+    controller->PostStatusText("t");
+    Seq want{"hand a$", "hand b$", "hand c$"};
+    for (int i = 0; i < 1000; ++i)
+        want.push_back("hand $");
+    want.insert(want.end(), {"ready", "ready", "status s"});
+    want.insert(want.end(), 1001, "ready");
+    want.push_back("status t");
+    EXPECT_EQ(Events(), want);
+}
+
 // The bytes of a record cut off by the link going down, ending in a GBK lead byte, would take
 // the next link's first probe answer as their trail. Every way the link goes down empties the
 // receive buffer, so that the first "?" afterwards connects.
