@@ -56,6 +56,7 @@ public:
         ++count;
         checksum += byte;
     }
+    void OnPortError(const PortError&) override { failed = true; }
     void OnPortFailure() override { failed = true; }
     QObject* PortEventContext() override { return &context; }
     QObject context;
@@ -128,8 +129,7 @@ void BM_ComPortDelivery(benchmark::State& state) {
         CountingOwner owner;
         CComPort port;
         const auto start = std::chrono::steady_clock::now();
-        if (!port.Open(&owner, Meter().SlavePath(), 9600, 'N', 8, 1, 3, 1024) ||
-            !port.StartMonitoring()) {
+        if (!port.Open(&owner, Meter().SlavePath(), LineSettings{}) || !port.StartMonitoring()) {
             state.SkipWithError("cannot open the simulator's port");
             break;
         }

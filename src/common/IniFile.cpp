@@ -13,6 +13,26 @@ namespace {
 // the real file is a few dozen bytes, and a runaway file must not exhaust memory.
 constexpr qint64 kMaxConfigBytes = qint64(64) * 1024 * 1024;
 
+// The text with every LF that does not follow a CR turned into CR LF, so that a file saved by
+// an editor that writes LF line ends reads exactly as one with CR LF. Neither byte can be part
+// of a GBK double-byte character, so the change never splits one. Empty when nothing changes.
+QByteArray WithCrLfLineEnds(QByteArrayView text) {
+    qsizetype lone = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            ++lone;
+    if (lone == 0)
+        return {};
+    QByteArray out;
+    out.reserve(text.size() + lone);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.append('\r');
+        out.append(text[i]);
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray IniValueFromText(QByteArrayView text, QByteArrayView section, QByteArrayView key,
@@ -22,6 +42,9 @@ QByteArray IniValueFromText(QByteArrayView text, QByteArrayView section, QByteAr
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0)
         text = text.first(zero);
+    const QByteArray crLfText = WithCrLfLineEnds(text);
+    if (!crLfText.isEmpty())
+        text = crLfText;
 
     QByteArray header;
     header.reserve(section.size() + 4);

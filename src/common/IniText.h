@@ -7,6 +7,7 @@
 // The value of `key` found after the first "[section]" CR LF header of `text`, or defaultValue.
 // The grammar is the file's own narrow one:
 //  - a zero byte ends the text;
+//  - an LF that does not follow a CR is read as CR LF, so LF line ends read exactly as CR LF;
 //  - the header must be exactly "[", section, "]", CR, LF;
 //  - from the byte after the header's CR LF, the first occurrence of key followed by "=" is the
 //    match, wherever it is (inside a longer key, inside a value, in a later section);

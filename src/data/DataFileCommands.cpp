@@ -4,6 +4,7 @@
 #include "common/MessageBoxSeam.h"
 #include "common/AtomicFile.h"
 #include "common/MessageTexts.h"
+#include "common/ProgramMessages.h"
 #include "common/ProgramState.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
@@ -44,12 +45,12 @@ QStringList CDataFileCommands::ExportFilters() {
             QStringLiteral(" (*.*)")};
 }
 
-void CDataFileCommands::ShowPageError(const QString& text) {
+void CDataFileCommands::ShowPageError(const QString& text, MsgIcon icon) {
     MessageBoxRequest box;
     box.text = text;
     box.caption = gbk::ToUnicode(m_effects.PageTexts().m_strMsgCaption);
     box.buttons = MsgButtons::Ok;
-    box.icon = MsgIcon::Stop;
+    box.icon = icon;
     box.owner = m_effects.DialogOwner();
     ShowMessageBox(box);
 }
@@ -112,9 +113,8 @@ void CDataFileCommands::OnSaveData() {
     const QByteArray content =
         realTime ? datafiles::WriteRealTimeFile(m_list) : datafiles::WriteHistoryFile(m_list);
     if (const Outcome written = WriteFileAtomically(path, content); !written) {
-        ShowPageError(
-            QStringLiteral("The file %1 could not be written: %2\nThe data were not saved.")
-                .arg(path, written.Detail()));
+        ShowPageError(program_messages::SaveFailed(m_language, path,
+                                                   program_messages::Reason(m_language, written)));
         return;
     }
     m_effects.ShowStatusText(StatusPath(path));
@@ -135,8 +135,8 @@ void CDataFileCommands::OnOpenData() {
     // shown as they were.
     QByteArray content;
     if (const Outcome read = ReadWholeFile(chosen.path, kMaxFileBytes, &content); !read) {
-        ShowPageError(
-            QStringLiteral("The file %1 could not be read: %2").arg(chosen.path, read.Detail()));
+        ShowPageError(program_messages::OpenFailed(m_language, chosen.path,
+                                                   program_messages::Reason(m_language, read)));
         return;
     }
 
@@ -156,11 +156,9 @@ void CDataFileCommands::OnOpenData() {
         OpenSystemParams(content, &read, &truncated);
     }
     m_effects.ShowStatusText(StatusPath(m_strFilePath));
-    if (truncated)
-        ShowPageError(
-            QStringLiteral("The file %1 holds more than %2 records; the first %2 are shown.")
-                .arg(m_strFilePath)
-                .arg(m_nMaxRecords));
+    if (truncated) // a notice, not a failure: no icon
+        ShowPageError(program_messages::RecordLimit(m_language, m_strFilePath, m_nMaxRecords),
+                      MsgIcon::None);
 }
 
 void CDataFileCommands::AddMeasurementRow(const MeasurementRecord& rec) {
@@ -183,6 +181,9 @@ void CDataFileCommands::OpenRealTime(const QByteArray& content, qsizetype* read,
     m_effects.InsertTab(0, texts.m_strTabRealTime);
     if (tabs == 1)
         m_effects.InsertTab(1, texts.m_strTabGraphic);
+    // The records of the file come first, as after opening the other kinds: without this the
+    // highlight stays on the graphic tab when that tab was kept.
+    m_effects.SelectTab(0);
 
     m_effects.PostClearChart();
     CGraphData* graph = m_effects.GraphData();
@@ -278,7 +279,7 @@ void CDataFileCommands::OnExportData() {
             box.text = QString::fromLatin1(kWriterUnavailable);
             box.caption = ApplicationTitle();
             box.buttons = MsgButtons::Ok;
-            box.icon = MsgIcon::Warning;
+            box.icon = MsgIcon::None;
             box.owner = nullptr; // an application box
             ShowMessageBox(box);
         } else if (!exported) {

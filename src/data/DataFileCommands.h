@@ -19,7 +19,9 @@
 // IShownFile it is what the graphic data page reads for its header and plot.
 //
 // Thread ownership: UI thread only.
+#include "common/MessageBoxSeam.h"
 #include "common/ProgramState.h"
+#include "common/UiLanguage.h"
 #include "data/Records.h"
 #include "graph/GraphData.h"
 
@@ -120,6 +122,9 @@ public:
     // a file with more gets a message, and its first records are shown.
     void SetMaxRecordsPerFile(qsizetype limit) { m_nMaxRecords = limit; }
 
+    // The language of the messages the commands add to the page's texts (English until set).
+    void SetLanguage(UiLanguage language) { m_language = language; }
+
     // The filter entries of the three dialogs, as the dialogs show them.
     static QStringList OpenFilters();
     static QStringList ExportFilters();
@@ -131,8 +136,9 @@ private:
     void OpenHistory(const QByteArray& content, qsizetype* read, bool* truncated);
     void OpenSystemParams(const QByteArray& content, qsizetype* read, bool* truncated);
     void AddMeasurementRow(const MeasurementRecord& rec);
-    // A message box of the page: caption m_strMsgCaption, error icon, OK button.
-    void ShowPageError(const QString& text);
+    // A message box of the page: caption m_strMsgCaption, OK button, the error icon unless
+    // told otherwise.
+    void ShowPageError(const QString& text, MsgIcon icon = MsgIcon::Stop);
     // A notice of the page: caption m_strMsgCaption, OK button.
     void ShowPageNotice(const QByteArray& gbkText);
     // True when `path` does not exist, or the user agreed to replace it.
@@ -144,4 +150,5 @@ private:
     bool m_bFileShown = false;
     int m_nRowsKind = READ_HISTORY; // rows from the meter are history records
     qsizetype m_nMaxRecords;
+    UiLanguage m_language = LANG_UNSET;
 };

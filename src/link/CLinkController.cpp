@@ -3,6 +3,7 @@
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
+#include "link/PortErrorReport.h"
 #include "text/GbkCodec.h"
 
 #include <QMetaObject>
@@ -83,20 +84,17 @@ void CLinkController::OnSerialByte(unsigned char byte) {
     HandleReplyEvents(m_assembler.Feed(byte));
 }
 
-void CLinkController::OnSerialBytes(const char* data, qsizetype size) {
+qsizetype CLinkController::OnSerialBytes(const char* data, qsizetype size) {
     ReplyEvents events;
-    while (size > 0) {
-        const qsizetype taken = m_assembler.FeedRun(data, size, events);
-        data += taken;
-        size -= taken;
-        // Only the run's last byte taken can have reported something; bytes before it need no
-        // handling, and nothing that could write or close the port ran meanwhile.
-        if (!events.Reports())
-            continue;
+    const qsizetype taken = m_assembler.FeedRun(data, size, events);
+    // Only the last byte taken can have reported something.
+    if (events.Reports())
         HandleReplyEvents(events);
-        if (!SerialRunGoesOn())
-            return;
-    }
+    return taken;
+}
+
+void CLinkController::OnPortError(const PortError& error) {
+    ShowMessageBox(ErrorReportRequest(error));
 }
 
 void CLinkController::HandleReplyEvents(const ReplyEvents& events) {
@@ -264,6 +262,20 @@ bool CLinkController::IsTimerRunning(int id) const {
     return false;
 }
 
+int CLinkController::TimerPeriod(int id) const {
+    if (id == IDT_WATCHDOG)
+        return m_watchdog.periodMs;
+    if (id == IDT_LINK_DEBOUNCE)
+        return m_debounce.periodMs;
+    return 0;
+}
+
+int CLinkController::TimerEventId(int id) const {
+    const Timer* timer =
+        id == IDT_WATCHDOG ? &m_watchdog : (id == IDT_LINK_DEBOUNCE ? &m_debounce : nullptr);
+    return timer && timer->basic.isActive() ? timer->basic.timerId() : 0;
+}
+
 void CLinkController::SetManualTimers(bool manual) {
     m_manualTimers = manual;
     for (Timer* timer : {&m_watchdog, &m_debounce}) {
@@ -274,6 +286,7 @@ void CLinkController::SetManualTimers(bool manual) {
 
 void CLinkController::StartTimer(Timer& timer, int periodMs) {
     timer.running = true;
+    timer.periodMs = periodMs;
     if (!m_manualTimers)
         timer.basic.start(periodMs, this);
 }

@@ -5,7 +5,8 @@
 //
 // Thread ownership:
 //  - The controller lives on the UI thread; every public call is made there, and the port
-//    delivers bytes and its failure there (IComPortOwner, PortEventContext is the controller).
+//    delivers bytes, errors and its failure there (IComPortOwner, PortEventContext is the
+//    controller); the controller presents the errors as the "Application Error" box.
 //  - The discovery worker (CDiscoverMeter) runs on its own thread; its result is posted back to
 //    the controller and carried out on the UI thread. The destructor stops and joins it, then
 //    closes the port so that nothing reaches the controller afterwards.
@@ -38,9 +39,11 @@ public:
     // WM_SERIAL_BYTE: reply assembly on g_strReceived and the link markers.
     void OnSerialByte(unsigned char byte) override;
     // The same for a run of bytes, as the port delivers them: what feeding them one by one
-    // would do. It stops using the run when handling a reply has written to, closed or reopened
-    // the port (the rest of the run is dropped then, as bytes not yet delivered are).
-    void OnSerialBytes(const char* data, qsizetype size) override;
+    // would do. Uses the run up to the first byte that completes something and handles that;
+    // the port offers the rest unless the handling wrote to, closed or reopened it.
+    qsizetype OnSerialBytes(const char* data, qsizetype size) override;
+    // An operation of the port failed: the "Application Error" box.
+    void OnPortError(const PortError& error) override;
     // The port failed: stop the watchdog, end a download, tell the user, take the link down.
     void OnPortFailure() override;
     QObject* PortEventContext() override { return this; }
@@ -68,6 +71,10 @@ public:
     int WaitTicks() const { return m_nWaitTicks; }
     bool IsDiscovering() const { return m_bDiscovering; }
     bool IsTimerRunning(int id) const;
+    // The period the timer IDT_WATCHDOG or IDT_LINK_DEBOUNCE was last started with (0 before),
+    // and the id of the QTimerEvent that stands for it while it runs for real (0 otherwise).
+    int TimerPeriod(int id) const;
+    int TimerEventId(int id) const;
 
     // Where the discovery looks: the --port options, config.ini (default: the program's) and
     // whether the system's serial ports are added (tests probe only their own ports).
@@ -77,6 +84,7 @@ public:
     QStringList ExplicitPorts() const { return m_sources.commandLinePorts; }
     // The wait after each probe (default 500 ms).
     void SetProbeWait(std::chrono::milliseconds wait) { m_discovery.SetProbeWait(wait); }
+    std::chrono::milliseconds ProbeWait() const { return m_discovery.ProbeWait(); }
     // Tests: the timers are only marked running or stopped, no real tick ever comes; the test
     // calls OnTimer itself.
     void SetManualTimers(bool manual);
@@ -96,6 +104,7 @@ private:
     struct Timer {
         QBasicTimer basic;
         bool running = false;
+        int periodMs = 0;
     };
 
     void StartTimer(Timer& timer, int periodMs);

@@ -12,13 +12,10 @@ namespace {
 class CComPortLink final : public ILinkPort {
 public:
     explicit CComPortLink(CComPort& port) : m_port(port) {}
-    bool Open(IComPortOwner* owner, const QString& portName, int baud, char parity, int dataBits,
-              int stopBits, unsigned eventMask, int writeBufferSize) override {
-        return m_port.Open(owner, portName, baud, parity, dataBits, stopBits, eventMask,
-                           writeBufferSize);
+    Outcome Open(IComPortOwner* owner, const QString& portName, const LineSettings& line) override {
+        return m_port.Open(owner, portName, line);
     }
-    PortOpenError LastOpenError() const override { return m_port.LastOpenError(); }
-    QString LastOpenDeviceGroup() const override { return m_port.LastOpenDeviceGroup(); }
+    DeviceAccess LastOpenDeviceAccess() const override { return m_port.LastOpenDeviceAccess(); }
     bool StartMonitoring() override { return m_port.StartMonitoring(); }
     void Write(const QByteArray& text) override { m_port.Write(text); }
     void Close() override { m_port.Close(); }
@@ -29,6 +26,33 @@ private:
 
 QString JoinPorts(const QStringList& ports) {
     return ports.join(QStringLiteral(", "));
+}
+
+// Whether joining the device's group would let a user open it: the group may read and write,
+// and it is not the superuser's group (which no user should join for a port).
+bool GroupGivesAccess(const DeviceAccess& access) {
+    return access.known && (access.mode & 060) == 060 && access.gid != 0;
+}
+
+QString ModeText(unsigned mode) {
+    return QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0'));
+}
+
+// The device's owner and mode do not let a user in by a group: a udev rule must.
+QString OwnerLine(const QStringList& ports, const DeviceAccess& access, bool chinese) {
+    const QString list = JoinPorts(ports);
+    return chinese
+               ? QString::fromUtf8("没有权限打开 %1。该设备属于用户 \"%2\"、用户组 \"%3\"，权限为 "
+                                   "%4，加入用户组也无法使用。请为该适配器添加 udev 规则"
+                                   "（例如 GROUP=\"dialout\", MODE=\"0660\"），"
+                                   "然后重新插入适配器。")
+                     .arg(list, access.owner, access.group, ModeText(access.mode))
+               : QStringLiteral("No permission to open %1. The device belongs to user \"%2\" "
+                                "and group \"%3\" with mode %4, so no group membership "
+                                "gives access. Add a udev rule for the adapter (for example "
+                                "GROUP=\"dialout\", MODE=\"0660\"), then plug it in "
+                                "again.")
+                     .arg(list, access.owner, access.group, ModeText(access.mode));
 }
 
 QString PermissionLine(const QStringList& ports, const QString& group, bool chinese) {
@@ -83,17 +107,36 @@ QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, Ui
     if (refused.empty() || !(IsChinese(language) || IsEnglish(language)))
         return {};
     const bool chinese = IsChinese(language);
-    QMap<QString, QStringList> deniedByGroup; // ordered by group: a stable text
+    // Ports that need the same advice share a line; ordered by the advice: a stable text.
+    struct Denied {
+        DeviceAccess access;
+        QStringList ports;
+    };
+    QMap<QString, Denied> denied;
     QStringList busy;
     for (const CandidateRefusal& r : refused) {
-        if (r.error == PortOpenError::PermissionDenied)
-            deniedByGroup[r.group].append(r.port);
-        else if (r.error == PortOpenError::Busy)
+        if (r.error == FailureKind::PermissionDenied) {
+            const QString key =
+                !r.access.known ? QStringLiteral("?")
+                : GroupGivesAccess(r.access)
+                    ? QStringLiteral("g:") + r.access.group
+                    : QStringLiteral("o:%1:%2:%3")
+                          .arg(r.access.owner, r.access.group, ModeText(r.access.mode));
+            Denied& entry = denied[key];
+            entry.access = r.access;
+            entry.ports.append(r.port);
+        } else if (r.error == FailureKind::Busy) {
             busy.append(r.port);
+        }
     }
     QStringList lines;
-    for (auto it = deniedByGroup.cbegin(); it != deniedByGroup.cend(); ++it)
-        lines.append(PermissionLine(it.value(), it.key(), chinese));
+    for (const Denied& entry : denied) {
+        if (entry.access.known && !GroupGivesAccess(entry.access))
+            lines.append(OwnerLine(entry.ports, entry.access, chinese));
+        else
+            lines.append(PermissionLine(
+                entry.ports, entry.access.known ? entry.access.group : QString(), chinese));
+    }
     if (!busy.isEmpty())
         lines.append(BusyLine(busy, chinese));
     return gbk::FromUnicode(lines.join(QLatin1Char('\n')));
@@ -166,14 +209,14 @@ std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates
         // port delivers nothing more, so nothing of this candidate can come before the reset.)
         g_bConnected.store(false);
         m_candidateFailed.store(false);
-        if (!m_port.Open(&m_owner, name, protocol::kBaud, protocol::kParity, protocol::kDataBits,
-                         protocol::kStopBits, protocol::kEventMask, protocol::kWriteBufferSize)) {
-            const PortOpenError error = m_port.LastOpenError();
-            if (error == PortOpenError::PermissionDenied || error == PortOpenError::Busy) {
+        const Outcome opened = m_port.Open(&m_owner, name, protocol::kMeterLine);
+        if (!opened) {
+            const FailureKind error = opened.Kind();
+            if (error == FailureKind::PermissionDenied || error == FailureKind::Busy) {
                 result.refused.push_back({name, error,
-                                          error == PortOpenError::PermissionDenied
-                                              ? m_port.LastOpenDeviceGroup()
-                                              : QString()});
+                                          error == FailureKind::PermissionDenied
+                                              ? m_port.LastOpenDeviceAccess()
+                                              : DeviceAccess{}});
             }
             continue;
         }

@@ -33,10 +33,9 @@
 class ILinkPort {
 public:
     virtual ~ILinkPort() = default;
-    virtual bool Open(IComPortOwner* owner, const QString& portName, int baud, char parity,
-                      int dataBits, int stopBits, unsigned eventMask, int writeBufferSize) = 0;
-    virtual PortOpenError LastOpenError() const = 0;
-    virtual QString LastOpenDeviceGroup() const = 0;
+    virtual Outcome Open(IComPortOwner* owner, const QString& portName,
+                         const LineSettings& line) = 0;
+    virtual DeviceAccess LastOpenDeviceAccess() const = 0;
     virtual bool StartMonitoring() = 0;
     virtual void Write(const QByteArray& text) = 0;
     virtual void Close() = 0;
@@ -50,8 +49,8 @@ std::unique_ptr<ILinkPort> MakeComPortLink(CComPort& port);
 // A candidate that could not be probed because it is not ours to open.
 struct CandidateRefusal {
     QString port;
-    PortOpenError error = PortOpenError::Other; // PermissionDenied or Busy
-    QString group;                              // the device's group (PermissionDenied)
+    FailureKind error = FailureKind::Io; // PermissionDenied or Busy
+    DeviceAccess access;                 // who may use the device (PermissionDenied)
 };
 
 struct DiscoveryResult {
@@ -60,8 +59,11 @@ struct DiscoveryResult {
     std::vector<CandidateRefusal> refused; // candidates skipped for lack of permission or busy
 };
 
-// What the user should do about the refused candidates, one line per kind and group, in the
-// language given (GBK); empty when nothing was refused or the language is unset.
+// What the user should do about the refused candidates, in the language given (GBK); empty when
+// nothing was refused or the language is unset. A refused permission names the group to join
+// only when that group may read and write the device and is not the superuser's; otherwise it
+// says who owns the device with which mode and points to a udev rule. One line per kind and
+// group (or owner and mode).
 QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, UiLanguage language);
 
 class CDiscoverMeter {

@@ -1,16 +1,13 @@
 #pragma once
 // The meter's command lines and reply markers. Commands are ASCII ended by CR; replies are GBK.
+#include "serial/LineSettings.h"
+
 #include <QByteArray>
 
 namespace protocol {
 
-// Line settings of every connection.
-constexpr int kBaud = 9600;
-constexpr char kParity = 'N';
-constexpr int kDataBits = 8;
-constexpr int kStopBits = 1;
-constexpr unsigned kEventMask = 3; // character received + event character
-constexpr int kWriteBufferSize = 1024;
+// Line settings of every connection: 9600 baud, no parity, 8 data bits, 1 stop bit.
+constexpr LineSettings kMeterLine{9600, 'N', 8, 1};
 
 // Single-byte markers.
 constexpr char kProbeMarker = '?';
@@ -24,7 +21,8 @@ inline const QByteArray& SuccessMarker() {
     return m;
 }
 inline const QByteArray& HistoryEndMarker() {
-    static const QByteArray m("\xC0\xFA\xCA\xB7\xBC\xC7\xC2\xBC\xB5\xF7\xD4\xC4\xBD\xE1\xCA\xF8", 16);
+    static const QByteArray m("\xC0\xFA\xCA\xB7\xBC\xC7\xC2\xBC\xB5\xF7\xD4\xC4\xBD\xE1\xCA\xF8",
+                              16);
     return m;
 }
 

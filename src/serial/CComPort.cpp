@@ -1,7 +1,6 @@
 #include "serial/CComPort.h"
 
-#include "serial/ByteDelivery.h"
-#include "serial/ErrorReport.h"
+#include "serial/PortEvents.h"
 #include "serial/SerialDevice.h"
 
 #include <cerrno>
@@ -19,8 +18,6 @@ CComPort g_comPort;
 
 namespace {
 
-// The number shown in error reports; this program never numbers its ports.
-constexpr int kPortNumber = 0;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kChunksPerWake = 8;
 
@@ -49,8 +46,7 @@ struct CComPort::Impl {
     int fd = -1;
     bool closing = false; // Close was asked for; the monitor thread closes fd
     QString portName;
-    PortOpenError lastError = PortOpenError::None;
-    QString lastGroup;
+    DeviceAccess lastAccess;
 
     int stopFd = -1;  // wakes the monitor thread to close the port and end
     int writeFd = -1; // wakes it to perform the pending write
@@ -59,15 +55,16 @@ struct CComPort::Impl {
 
     QByteArray writeSlot;
     bool writePending = false;
-    int writeBufferSize = 0;
-    unsigned eventMask = 0;
 
-    std::uint64_t generation = 0;
-    const std::shared_ptr<serial::ByteDelivery> delivery = serial::ByteDelivery::Create();
+    std::uint64_t period = 0;
+    const std::shared_ptr<serial::PortEvents> events = serial::PortEvents::Create();
 
     // Ends the monitor thread of the previous period and waits for it.
     void EndThread();
     void Monitor(int portFd, std::uint64_t gen);
+    // Whether a read that came back with n bytes (errno e) after poll() saw revents ends the
+    // link. A read of nothing is no hang-up by itself: another reader may have taken the bytes.
+    static bool EndsTheLink(ssize_t n, int e, short revents);
     enum class WriteResult { Done, Stop, Failed };
     WriteResult PerformWrite(int portFd, std::uint64_t gen);
     void ClosePortFromThread(int portFd);
@@ -104,7 +101,7 @@ CComPort::Impl::WriteResult CComPort::Impl::PerformWrite(int portFd, std::uint64
     }
     // Every command starts on an empty line: nothing unread in the driver or in our queue.
     serial::Purge(portFd);
-    delivery->Discard(gen);
+    events->Discard(gen);
 
     const char* data = text.constData();
     qsizetype left = text.size();
@@ -130,7 +127,7 @@ CComPort::Impl::WriteResult CComPort::Impl::PerformWrite(int portFd, std::uint64
         const int e = n < 0 ? errno : EIO;
         if (IsHangUpError(e))
             return WriteResult::Failed;
-        delivery->ShowBox(serial::ErrorReportRequest("WriteFile()", e, kPortNumber));
+        events->PushError(gen, {"WriteFile()", e});
         return WriteResult::Done; // the command is lost; the port goes on
     }
     return WriteResult::Done;
@@ -145,7 +142,7 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
     auto failPort = [&] {
         // The first sign of a hang-up or a broken port ends its use: one report, the descriptor
         // closed at once and never polled again.
-        delivery->Fail(gen);
+        events->PushFailure(gen);
         ClosePortFromThread(portFd);
         portLive = false;
     };
@@ -159,8 +156,7 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
             // The wait for the port's data failed: reported once, and the port counts as
             // failed; never spin on it.
             if (portLive) {
-                delivery->ShowBox(serial::ErrorReportRequest("GetOverlappedResults() in ReadFile()",
-                                                             errno, kPortNumber));
+                events->PushError(gen, {"GetOverlappedResults() in ReadFile()", errno});
                 failPort();
             }
             if (++failedPolls > 1) {
@@ -180,26 +176,17 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
             for (int chunks = 0; chunks < kChunksPerWake; ++chunks) {
                 const ssize_t n = ::read(portFd, buffer.data(), buffer.size());
                 if (n > 0) {
-                    delivery->Push(gen, buffer.data(), static_cast<std::size_t>(n));
+                    events->PushBytes(gen, buffer.data(), static_cast<std::size_t>(n));
                     if (static_cast<std::size_t>(n) < buffer.size())
                         break;
                     continue;
                 }
-                if (n == 0) {
-                    hungUp = true;
-                    break;
-                }
-                const int e = errno;
+                const int e = n < 0 ? errno : 0;
                 if (e == EINTR)
                     continue;
-                if (e == EAGAIN || e == EWOULDBLOCK) {
-                    // Nothing to read although poll woke us: only an error state explains it.
-                    hungUp = (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-                    break;
-                }
-                if (!IsHangUpError(e))
-                    delivery->ShowBox(serial::ErrorReportRequest("ReadFile()", e, kPortNumber));
-                hungUp = true;
+                hungUp = EndsTheLink(n, e, fds[2].revents);
+                if (hungUp && n < 0 && e != EAGAIN && e != EWOULDBLOCK && !IsHangUpError(e))
+                    events->PushError(gen, {"ReadFile()", e});
                 break;
             }
             if (hungUp)
@@ -233,8 +220,16 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
 
 CComPort::CComPort() : d(std::make_unique<Impl>()) {}
 
+bool CComPort::Impl::EndsTheLink(ssize_t n, int e, short revents) {
+    if (n < 0 && e != EAGAIN && e != EWOULDBLOCK)
+        return true; // a read error (EIO and the like after a hang-up)
+    // Nothing was read although poll woke us: only the device's hang-up or error state ends the
+    // link (a pty whose other side closed reports it with every poll, and reads 0 for ever).
+    return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 CComPort::~CComPort() {
-    d->delivery->Detach();
+    d->events->Detach();
     d->EndThread();
     std::lock_guard lock(d->mutex);
     if (d->fd >= 0)
@@ -246,10 +241,9 @@ CComPort::~CComPort() {
         close(d->writeFd);
 }
 
-bool CComPort::Open(IComPortOwner* owner, const QString& portName, int baud, char parity,
-                    int dataBits, int stopBits, unsigned eventMask, int writeBufferSize) {
+Outcome CComPort::Open(IComPortOwner* owner, const QString& portName, const LineSettings& line) {
     // The previous period ends first: its owner is detached and its thread has closed its port.
-    d->delivery->Detach();
+    d->events->Detach();
     d->EndThread();
 
     serial::ConfigureResult failure;
@@ -261,21 +255,18 @@ bool CComPort::Open(IComPortOwner* owner, const QString& portName, int baud, cha
         d->closing = false;
         d->writeSlot = QByteArray();
         d->writePending = false;
-        d->writeBufferSize = writeBufferSize;
-        d->eventMask = eventMask;
         Reset(d->stopFd);
         Reset(d->writeFd);
 
         serial::DeviceOpenResult opened = serial::OpenDevice(portName);
+        d->lastAccess = opened.access;
         if (opened.fd < 0) {
-            d->lastError = opened.error;
-            d->lastGroup = opened.deviceGroup;
             d->portName.clear();
-            return false;
+            return Outcome::Failure(
+                opened.error, portName + QStringLiteral(": ") + SystemErrorText(opened.errorNumber),
+                opened.errorNumber);
         }
         d->fd = opened.fd;
-        d->lastError = PortOpenError::None;
-        d->lastGroup.clear();
         d->portName = portName;
 
         failure = serial::SetTimeouts(d->fd);
@@ -290,29 +281,23 @@ bool CComPort::Open(IComPortOwner* owner, const QString& portName, int baud, cha
                 failure = {"SetCommMask()", errno};
         }
         if (failure.ok())
-            failure = serial::ConfigureLine(d->fd, baud, parity, dataBits, stopBits);
+            failure = serial::ConfigureLine(d->fd, line);
         serial::Purge(d->fd);
     }
 
-    const std::uint64_t generation = d->delivery->Attach(owner);
+    const std::uint64_t period = d->events->Attach(owner);
     {
         std::lock_guard lock(d->mutex);
-        d->generation = generation;
+        d->period = period;
     }
     if (!failure.ok())
-        d->delivery->ShowBox(
-            serial::ErrorReportRequest(failure.op, failure.errorNumber, kPortNumber));
-    return true;
+        d->events->PushError(period, {failure.op, failure.errorNumber});
+    return Outcome::Success();
 }
 
-PortOpenError CComPort::LastOpenError() const {
+DeviceAccess CComPort::LastOpenDeviceAccess() const {
     std::lock_guard lock(d->mutex);
-    return d->lastError;
-}
-
-QString CComPort::LastOpenDeviceGroup() const {
-    std::lock_guard lock(d->mutex);
-    return d->lastGroup;
+    return d->lastAccess;
 }
 
 bool CComPort::StartMonitoring() {
@@ -323,7 +308,7 @@ bool CComPort::StartMonitoring() {
         return d->threadAlive;
     try {
         d->threadAlive = true;
-        d->thread = std::thread(&Impl::Monitor, d.get(), d->fd, d->generation);
+        d->thread = std::thread(&Impl::Monitor, d.get(), d->fd, d->period);
     } catch (const std::system_error&) {
         d->threadAlive = false;
         return false;
@@ -339,13 +324,13 @@ void CComPort::Write(const QByteArray& text) {
     d->writePending = true;
     // What was received and not yet delivered is stale for the new command: dropped now, so no
     // drain still waiting on the owner's thread hands it over; the monitor thread purges the
-    // driver's queues when it performs the write. (Lock order: port, then delivery.)
-    d->delivery->Discard(d->generation);
+    // driver's queues when it performs the write. (Lock order: port, then events.)
+    d->events->Discard(d->period);
     Signal(d->writeFd);
 }
 
 void CComPort::Close() {
-    d->delivery->Detach();
+    d->events->Detach();
     std::lock_guard lock(d->mutex);
     d->writeSlot = QByteArray();
     d->writePending = false;
@@ -357,6 +342,11 @@ void CComPort::Close() {
     if (d->fd >= 0)
         serial::CloseDevice(d->fd);
     d->fd = -1;
+}
+
+bool CComPort::IsMonitoring() const {
+    std::lock_guard lock(d->mutex);
+    return d->threadAlive;
 }
 
 bool CComPort::IsOpen() const {

@@ -9,52 +9,67 @@
 //  - The monitor thread (one per monitoring period) polls the port and two wake-up descriptors,
 //    reads the received bytes, and performs every write after discarding both queues (the
 //    driver's, and the received bytes not yet delivered). It never waits for the owner's thread.
-//  - Received bytes and the port failure reach the owner on the owner's context thread (the UI
-//    thread), strictly in order and exactly once, never to an owner that has been detached:
-//    Close, a new Open and the destructor detach the owner before they return. Called on another
-//    thread, they first let a byte being handled finish; from inside OnSerialByte they do not
-//    wait. Destroying the context object detaches the owner too.
+//  - What the port has to say reaches the owner through one queue (serial/PortEvents.h), on the
+//    thread of the owner's context object:
+//      1. in order: received bytes, errors and the failure, as they happened;
+//      2. exactly once: no byte twice, none lost but as in 4;
+//      3. nothing after detach: Close, a new Open and the destructor end the owner's period
+//         before they return (called on another thread, they first let a call into the owner
+//         finish; from inside such a call they do not wait); destroying the context object
+//         ends it too;
+//      4. a write drops the bytes not yet delivered, the rest of a run being offered included.
 //  - Close returns at once; the monitor thread closes the port and ends by itself, and a later
 //    Open or the destructor joins it. Open on a monitored port ends the old thread first.
 //  - The destructor joins the monitor thread; it returns within a second even while bytes
 //    stream or a delivery is pending.
+//
+// The port shows nothing: it reports, and its owner decides what the user is told.
+#include "common/Outcome.h"
+#include "serial/LineSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
 class QObject;
 
-// The receiver of the port's events. Both calls run on the thread of PortEventContext().
+// An operation of the port that failed, with the system's error. The operation names are
+// "SetCommTimeouts()", "SetCommMask()", "GetCommState()", "BuildCommDCB()", "SetCommState()",
+// "WriteFile()", "ReadFile()" and "GetOverlappedResults() in ReadFile()".
+struct PortError {
+    const char* operation = "";
+    int systemError = 0; // errno
+};
+
+// The operating system's message text for an errno value.
+QString SystemErrorText(int errorNumber);
+
+// Who may use a device: what a user needs to know when the open was refused.
+struct DeviceAccess {
+    bool known = false; // false when the device could not even be looked at
+    QString owner;      // the owning user's name (or number)
+    QString group;      // the owning group's name (or number)
+    unsigned gid = 0;
+    unsigned mode = 0; // the permission bits, e.g. 0660
+};
+
+// The receiver of the port's events. Every call runs on the thread of PortEventContext().
 class IComPortOwner {
 public:
     virtual ~IComPortOwner() = default;
     // One call per received byte (0-255), in arrival order.
     virtual void OnSerialByte(unsigned char byte) = 0;
-    // What the port delivers: runs of received bytes, contiguous and in arrival order, each byte
-    // in exactly one run. The default hands the bytes to OnSerialByte one by one while
-    // SerialRunGoesOn() holds. An override must do the same: once it has done anything that may
-    // write, close or reopen the port (directly, or through a nested event loop), it uses the
-    // rest of the run only while SerialRunGoesOn() holds; the bytes after are dropped, as a write
-    // drops the bytes not yet delivered.
-    virtual void OnSerialBytes(const char* data, qsizetype size);
-    // Inside OnSerialBytes: whether the rest of the run is still to be delivered. False once the
-    // port has been written to, closed or reopened, or the owner detached, since the run began.
-    // True outside a delivery (a caller that hands over bytes itself).
-    static bool SerialRunGoesOn();
+    // What the port offers: a run of received bytes, in arrival order. Returns how many of them
+    // were used, from the front (at least one). The rest is offered again only when nothing
+    // wrote to, closed or reopened the port meanwhile; otherwise it is dropped, as a write drops
+    // the bytes not yet delivered. The default uses one byte through OnSerialByte.
+    virtual qsizetype OnSerialBytes(const char* data, qsizetype size);
+    // An operation of the port failed (configuration, read, write, the wait for the port).
+    virtual void OnPortError(const PortError& error) = 0;
     // The port has failed (adapter unplugged, hang-up, read error); at most once per open.
     virtual void OnPortFailure() = 0;
-    // The object whose thread runs the two calls above; it must outlive the port's use.
+    // The object whose thread runs the calls above; it must outlive the port's use.
     virtual QObject* PortEventContext() = 0;
-};
-
-// Why the last Open returned false.
-enum class PortOpenError {
-    None,
-    NotFound,         // no such device
-    NotSerialDevice,  // the path exists but is no serial device
-    PermissionDenied, // the user may not open it (not in the device's group)
-    Busy,             // another program holds it
-    Other,
 };
 
 class CComPort {
@@ -64,18 +79,17 @@ public:
     CComPort(const CComPort&) = delete;
     CComPort& operator=(const CComPort&) = delete;
 
-    // Opens the device with the line settings given (parity letter 'N', 'E', 'O', 'M', 'S').
-    // eventMask 3 = character received + event character; kept for the record. Returns false
-    // when the device cannot be opened (see LastOpenError); true when it opened, also when a
-    // later configuration step failed and was reported in the error report box.
-    bool Open(IComPortOwner* owner, const QString& portName, int baud, char parity, int dataBits,
-              int stopBits, unsigned eventMask, int writeBufferSize);
-    PortOpenError LastOpenError() const;
-    // The group that owns the device of the last open that failed with PermissionDenied.
-    QString LastOpenDeviceGroup() const;
+    // Opens the device with the line settings given. Fails (NotFound, NotSerialDevice,
+    // PermissionDenied, Busy, Io) only when the device cannot be opened; a configuration step
+    // that fails later leaves the port open and reaches the owner as OnPortError.
+    Outcome Open(IComPortOwner* owner, const QString& portName, const LineSettings& line);
+    // The device of the last Open: its owner, group and mode.
+    DeviceAccess LastOpenDeviceAccess() const;
 
     // Starts the monitor thread; true when it runs.
     bool StartMonitoring();
+    // Whether a monitor thread runs now.
+    bool IsMonitoring() const;
 
     // Places the text in the one-slot write buffer and wakes the monitor thread, which discards
     // both queues and writes it. Returns at once; a second text before the first was written

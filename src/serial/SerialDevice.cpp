@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,24 +16,24 @@
 namespace serial {
 namespace {
 
-PortOpenError ErrorOfOpen(int e) {
+FailureKind ErrorOfOpen(int e) {
     switch (e) {
     case ENOENT:
     case ENOTDIR:
     case ENXIO:
     case ENODEV:
-        return PortOpenError::NotFound;
+        return FailureKind::NotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-        return PortOpenError::PermissionDenied;
+        return FailureKind::PermissionDenied;
     case EBUSY:
     case EAGAIN:
-        return PortOpenError::Busy;
+        return FailureKind::Busy;
     case EISDIR:
-        return PortOpenError::NotSerialDevice;
+        return FailureKind::NotSerialDevice;
     default:
-        return PortOpenError::Other;
+        return FailureKind::Io;
     }
 }
 
@@ -53,7 +54,34 @@ QString GroupName(gid_t gid) {
     return QString::number(gid);
 }
 
-DeviceOpenResult Failed(PortOpenError error, int e) {
+QString UserName(uid_t uid) {
+    std::vector<char> buffer(1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    for (;;) {
+        const int rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        break;
+    }
+    if (found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+DeviceAccess AccessOf(const struct stat& st) {
+    DeviceAccess access;
+    access.known = true;
+    access.owner = UserName(st.st_uid);
+    access.group = GroupName(st.st_gid);
+    access.gid = st.st_gid;
+    access.mode = st.st_mode & 07777;
+    return access;
+}
+
+DeviceOpenResult Failed(FailureKind error, int e) {
     DeviceOpenResult r;
     r.error = error;
     r.errorNumber = e;
@@ -109,15 +137,15 @@ speed_t SpeedOf(int baud) {
 
 // Builds the raw line definition of the given settings into t; false for settings the line
 // cannot take.
-bool BuildLine(termios& t, int baud, char parity, int dataBits, int stopBits) {
-    const speed_t speed = SpeedOf(baud);
+bool BuildLine(termios& t, const LineSettings& line) {
+    const speed_t speed = SpeedOf(line.baud);
     if (speed == B0)
         return false;
     cfmakeraw(&t);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
     t.c_cflag |= CREAD | CLOCAL;
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    switch (dataBits) {
+    switch (line.dataBits) {
     case 5:
         t.c_cflag |= CS5;
         break;
@@ -133,7 +161,7 @@ bool BuildLine(termios& t, int baud, char parity, int dataBits, int stopBits) {
     default:
         return false;
     }
-    switch (parity) {
+    switch (line.parity) {
     case 'N':
     case 'n':
         break;
@@ -156,7 +184,7 @@ bool BuildLine(termios& t, int baud, char parity, int dataBits, int stopBits) {
     default:
         return false;
     }
-    switch (stopBits) {
+    switch (line.stopBits) {
     case 1:
         break;
     case 2:
@@ -176,14 +204,18 @@ bool BuildLine(termios& t, int baud, char parity, int dataBits, int stopBits) {
 DeviceOpenResult OpenDevice(const QString& path) {
     const QByteArray native = path.toLocal8Bit();
     if (native.isEmpty())
-        return Failed(PortOpenError::NotFound, ENOENT);
+        return Failed(FailureKind::NotFound, ENOENT);
 
     // Look before opening: opening a FIFO or some other special file can have effects of its own.
     struct stat st {};
     if (stat(native.constData(), &st) != 0)
         return Failed(ErrorOfOpen(errno), errno);
-    if (!S_ISCHR(st.st_mode))
-        return Failed(PortOpenError::NotSerialDevice, ENOTTY);
+    const DeviceAccess access = AccessOf(st);
+    if (!S_ISCHR(st.st_mode)) {
+        DeviceOpenResult r = Failed(FailureKind::NotSerialDevice, ENOTTY);
+        r.access = access;
+        return r;
+    }
 
     int fd;
     do {
@@ -192,8 +224,7 @@ DeviceOpenResult OpenDevice(const QString& path) {
     if (fd < 0) {
         const int e = errno;
         DeviceOpenResult r = Failed(ErrorOfOpen(e), e);
-        if (r.error == PortOpenError::PermissionDenied)
-            r.deviceGroup = GroupName(st.st_gid);
+        r.access = access;
         return r;
     }
 
@@ -201,8 +232,10 @@ DeviceOpenResult OpenDevice(const QString& path) {
     if (tcgetattr(fd, &probe) != 0) {
         const int e = errno;
         close(fd);
-        return Failed(
-            e == ENOTTY || e == EINVAL ? PortOpenError::NotSerialDevice : PortOpenError::Other, e);
+        DeviceOpenResult r =
+            Failed(e == ENOTTY || e == EINVAL ? FailureKind::NotSerialDevice : FailureKind::Io, e);
+        r.access = access;
+        return r;
     }
 
     // The lock tells programs that honour it (and every user, root included) that the port is
@@ -214,12 +247,15 @@ DeviceOpenResult OpenDevice(const QString& path) {
     if (rc != 0) {
         const int e = errno;
         close(fd);
-        return Failed(e == EWOULDBLOCK ? PortOpenError::Busy : PortOpenError::Other, e);
+        DeviceOpenResult r = Failed(e == EWOULDBLOCK ? FailureKind::Busy : FailureKind::Io, e);
+        r.access = access;
+        return r;
     }
     (void)ioctl(fd, TIOCEXCL);
 
     DeviceOpenResult r;
     r.fd = fd;
+    r.access = access;
     return r;
 }
 
@@ -230,11 +266,11 @@ ConfigureResult SetTimeouts(int fd) {
     return {};
 }
 
-ConfigureResult ConfigureLine(int fd, int baud, char parity, int dataBits, int stopBits) {
+ConfigureResult ConfigureLine(int fd, const LineSettings& line) {
     termios t{};
     if (tcgetattr(fd, &t) != 0)
         return {"GetCommState()", errno};
-    if (!BuildLine(t, baud, parity, dataBits, stopBits))
+    if (!BuildLine(t, line))
         return {"BuildCommDCB()", EINVAL};
     if (tcsetattr(fd, TCSANOW, &t) != 0)
         return {"SetCommState()", errno};
@@ -257,7 +293,9 @@ void CloseDevice(int fd) {
     (void)close(fd);
 }
 
-QString ErrorText(int errorNumber) {
+} // namespace serial
+
+QString SystemErrorText(int errorNumber) {
     char buffer[256];
     buffer[0] = '\0';
     // The GNU variant returns the text (maybe not in buffer); the XSI one fills buffer.
@@ -270,5 +308,3 @@ QString ErrorText(int errorNumber) {
     const char* text = pick(strerror_r(errorNumber, buffer, sizeof buffer));
     return QString::fromLocal8Bit(text);
 }
-
-} // namespace serial

@@ -10,9 +10,9 @@ namespace serial {
 
 struct DeviceOpenResult {
     int fd = -1;
-    PortOpenError error = PortOpenError::None;
+    FailureKind error = FailureKind::None;
     int errorNumber = 0;
-    QString deviceGroup; // set for PermissionDenied
+    DeviceAccess access; // whenever the path could be looked at
 };
 
 // Opens the device read-write, non-blocking, without becoming its controlling terminal, and
@@ -42,7 +42,7 @@ ConfigureResult SetTimeouts(int fd);
 // Sets the line raw with the given settings, no flow control, receiver on, modem status lines
 // ignored, RTS on. Stops at the first step that fails and names it by the operation names of the
 // error report. A pseudo-terminal has no modem lines: its refusal to set RTS is not an error.
-ConfigureResult ConfigureLine(int fd, int baud, char parity, int dataBits, int stopBits);
+ConfigureResult ConfigureLine(int fd, const LineSettings& line);
 
 // Discards everything unread and unsent in the driver's queues.
 void Purge(int fd);
@@ -51,8 +51,5 @@ void Purge(int fd);
 // mode on the tty (it would outlive the descriptor otherwise) and closes the descriptor, which
 // releases the lock.
 void CloseDevice(int fd);
-
-// The operating system's message text for an errno value.
-QString ErrorText(int errorNumber);
 
 } // namespace serial

@@ -36,8 +36,16 @@ template <size_t N> QByteArray Raw(const char (&s)[N]) {
 // CIniFile::ReadString, which must agree.
 const Case kCases[] = {
     {"plain", "[config]\r\nlanguage=1\r\n", "config", "language", "d", "1"},
-    {"LF line ends", "[config]\nlanguage=1\n", "config", "language", "d", "d"},
-    {"value line ends in LF only", "[config]\r\nlanguage=1\n", "config", "language", "d", "d"},
+    // An LF without a CR before it is a line end like CR LF.
+    {"LF line ends", "[config]\nlanguage=1\n", "config", "language", "d", "1"},
+    {"value line ends in LF only", "[config]\r\nlanguage=1\n", "config", "language", "d", "1"},
+    {"header ends in LF only", "[config]\nlanguage=2\r\n", "config", "language", "d", "2"},
+    {"LF file with several keys", "[config]\nports=/dev/ttyUSB0\nlanguage=3\n", "config",
+     "language", "d", "3"},
+    {"LF and CR LF mixed", "[a]\r\nx=1\n[config]\nlanguage=0\r\n", "config", "language", "d", "0"},
+    {"CR LF LF", "[config]\r\n\nlanguage=1\r\n\n", "config", "language", "d", "1"},
+    {"LF after a GBK lead byte", "[config]\nlanguage=\xB0\n1\n", "config", "language", "d",
+     "\xB0\r\n1"},
     {"unterminated last line", "[config]\r\nlanguage=1", "config", "language", "d", "d"},
     {"value keeps its spaces", "[config]\r\nlanguage= 1 x \r\n", "config", "language", "d",
      " 1 x "},
@@ -75,8 +83,8 @@ const Case kCases[] = {
      "d"},
     {"zero byte after the value", Raw("[config]\r\nlanguage=1\r\n\0junk"), "config", "language",
      "d", "1"},
-    {"lone CR and LF inside a value", "[config]\r\nlanguage=1\n2\r3\r\n", "config", "language", "d",
-     "1\n2\r3"},
+    {"lone CR inside a value", "[config]\r\nlanguage=1\r3\r\n", "config", "language", "d", "1\r3"},
+    {"lone LF ends a value", "[config]\r\nlanguage=1\n2\r3\r\n", "config", "language", "d", "1"},
     // GBK: a lead byte 0x81-0xFE takes the next byte as its trail, whatever it is.
     {"bracket as a trail byte", "\x81[config]\r\nlanguage=1\r\n", "config", "language", "d", "d"},
     {"key starts at a trail byte", "[config]\r\n\xB0language=1\r\n", "config", "language", "d",
@@ -102,6 +110,38 @@ TEST(IniLookup, GrammarTable) {
         const QString path = WriteFile(dir, QStringLiteral("case%1.ini").arg(index++), c.text);
         EXPECT_EQ(CIniFile(path).ReadString(c.section, c.key, c.defaultValue), c.want);
     }
+}
+
+// Every row of the grammar table written with LF line ends reads exactly as with CR LF (rows
+// whose CR or LF stand alone, or whose key holds a line end, have no LF-only twin).
+TEST(IniLookup, LfLineEndsReadAsCrLf) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int twins = 0;
+    for (const Case& c : kCases) {
+        QByteArray lf = c.text;
+        lf.replace("\r\n", "\n");
+        if (lf.contains('\r') || QByteArray(c.text).replace("\r\n", "").contains('\n') ||
+            c.key.contains('\n') || !c.text.contains("\r\n"))
+            continue;
+        SCOPED_TRACE(c.name);
+        ++twins;
+        const QByteArray crLf = IniValueFromText(c.text, c.section, c.key, c.defaultValue);
+        EXPECT_EQ(IniValueFromText(lf, c.section, c.key, c.defaultValue), crLf);
+        const QString path = WriteFile(dir, QStringLiteral("lf%1.ini").arg(twins), lf);
+        EXPECT_EQ(CIniFile(path).ReadString(c.section, c.key, c.defaultValue), crLf);
+    }
+    EXPECT_GT(twins, 20);
+}
+
+// The shipped default file keeps CR LF line ends and names a language.
+TEST(IniFileRead, DefaultFileKeepsCrLf) {
+    QFile file(QStringLiteral(PM_TEST_SOURCE_DIR "/../resources/config.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.contains("\r\n"));
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+    EXPECT_FALSE(IniValueFromText(bytes, "config", "language", "none").isEmpty());
 }
 
 TEST(IniFileRead, UnreadableFilesGiveTheDefault) {

@@ -39,7 +39,10 @@ TEST_F(UiLanguageTest, ConfigFileTable) {
         UiLanguage language;
     } cases[] = {
         {"CR LF lines", "[config]\r\nlanguage=1\r\n", "1", LANG_EN_BRANDED},
-        {"LF lines", "[config]\nlanguage=1\n", "", LANG_UNSET},
+        // A Linux editor saves LF line ends: read as CR LF.
+        {"LF lines", "[config]\nlanguage=1\n", "1", LANG_EN_BRANDED},
+        {"LF lines with ports added", "[config]\nlanguage=2\nports=/dev/ttyUSB0\n", "2",
+         LANG_CN_GENERIC},
         {"last line without a line end", "[config]\r\nlanguage=1", "", LANG_UNSET},
         {"space before the equals sign", "[config]\r\nlanguage = 1\r\n", "", LANG_UNSET},
         {"leading space", "[config]\r\n language=1\r\n", "1", LANG_EN_BRANDED},

@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .para = false,
                                .fileShown = true,
                                .tabs = {kRt, kGraph},
-                               .selected = -1,
+                               .selected = 0,
                                .rows = 3,
                                .columns = 6,
                                .events = kRefEvents},
@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .para = false,
                                .fileShown = true,
                                .tabs = {kRt, kGraph},
-                               .selected = -1,
+                               .selected = 0,
                                .rows = 3,
                                .columns = 6,
                                .events = kRefEvents},
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .para = false,
                                .fileShown = true,
                                .tabs = {kRt, kGraph},
-                               .selected = -1,
+                               .selected = 0,
                                .rows = 0,
                                .columns = 6,
                                .events = kRefEvents},
@@ -689,6 +689,47 @@ TEST_F(DataFileCommandsTest, RecordLimitIsReported) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains("more than 4 records")) << boxes[0].text.toStdString();
     EXPECT_EQ(m_fake.events.back(), "status"); // the message follows the status text
+}
+
+// The messages the commands add follow the page's language, and only failures carry the error
+// icon; the record limit is a notice.
+TEST_F(DataFileCommandsTest, AddedMessagesFollowTheLanguage) {
+    const struct {
+        UiLanguage language;
+        const char* openFailed;
+        const char* recordLimit;
+        const char* saveFailed;
+    } cases[] = {
+        {LANG_CN_BRANDED, "无法读取文件 ", "中的记录超过 4 条，只显示前 4 条。", "无法写入文件 "},
+        {LANG_CN_GENERIC, "无法读取文件 ", "中的记录超过 4 条，只显示前 4 条。", "无法写入文件 "},
+        {LANG_EN_BRANDED, "The file ", "holds more than 4 records", "The file "},
+        {LANG_EN_GENERIC, "The file ", "holds more than 4 records", "The file "},
+    };
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.hif"));
+    WriteBytes(Path("a.ref"), RefFile(6));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        boxes.clear();
+        files.SetLanguage(c.language);
+        files.SetMaxRecordsPerFile(4);
+        Open(Path("missing.ref"));
+        Open(Path("a.ref"));
+        g_nReadMode = READ_HISTORY;
+        Choose(Path("folder.hif"));
+        files.OnSaveData();
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.openFailed)))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(Path("missing.ref")));
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+        EXPECT_TRUE(boxes[1].text.contains(QString::fromUtf8(c.recordLimit)))
+            << boxes[1].text.toStdString();
+        EXPECT_EQ(boxes[1].icon, MsgIcon::None);
+        EXPECT_TRUE(boxes[2].text.startsWith(QString::fromUtf8(c.saveFailed)))
+            << boxes[2].text.toStdString();
+        EXPECT_TRUE(boxes[2].text.contains(Path("folder.hif")));
+        EXPECT_EQ(boxes[2].icon, MsgIcon::Stop);
+    }
 }
 
 // ---- The graph page's buffer ----

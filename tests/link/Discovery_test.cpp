@@ -10,6 +10,16 @@ using namespace linktest;
 
 namespace {
 
+DeviceAccess Access(const char* owner, const char* group, unsigned gid, unsigned mode) {
+    DeviceAccess a;
+    a.known = true;
+    a.owner = QString::fromUtf8(owner);
+    a.group = QString::fromUtf8(group);
+    a.gid = gid;
+    a.mode = mode;
+    return a;
+}
+
 using Log = std::vector<std::string>;
 using Script = ScriptedPort::Script;
 
@@ -69,8 +79,8 @@ protected:
 };
 
 TEST_F(DiscoveryTest, TheFirstAnsweringCandidateStaysOpenAfterTheOthersAreSkipped) {
-    port.SetScript("missing", ScriptedPort::Refuses(PortOpenError::NotFound));
-    port.SetScript("busy", ScriptedPort::Refuses(PortOpenError::Busy));
+    port.SetScript("missing", ScriptedPort::Refuses(FailureKind::NotFound));
+    port.SetScript("busy", ScriptedPort::Refuses(FailureKind::Busy));
     port.SetScript("silent", ScriptedPort::Silent());
     port.SetScript("third", ScriptedPort::Answers(3));
     port.SetScript("never", ScriptedPort::Answers(1));
@@ -83,7 +93,7 @@ TEST_F(DiscoveryTest, TheFirstAnsweringCandidateStaysOpenAfterTheOthersAreSkippe
                                {"close silent"},
                                Probes("third", 3)}));
     EXPECT_EQ(port.OpenPort(), "third");
-    EXPECT_EQ(port.lastArgs, (ScriptedPort::Args{9600, 'N', 8, 1, 3, 1024}));
+    EXPECT_EQ(port.lastArgs, (ScriptedPort::Args{9600, 'N', 8, 1}));
     EXPECT_TRUE(g_bConnected.load());
     EXPECT_EQ(view.events, (Log{"image 17", "status connected"}));
     EXPECT_TRUE(boxes.boxes.empty());
@@ -93,9 +103,9 @@ TEST_F(DiscoveryTest, TheFirstAnsweringCandidateStaysOpenAfterTheOthersAreSkippe
 }
 
 TEST_F(DiscoveryTest, FailureTellsWhatToDoAndLinkWorksAgainAtOnce) {
-    port.SetScript("/dev/ttyUSB0",
-                   ScriptedPort::Refuses(PortOpenError::PermissionDenied, "dialout"));
-    port.SetScript("/dev/ttyACM0", ScriptedPort::Refuses(PortOpenError::Busy));
+    port.SetScript("/dev/ttyUSB0", ScriptedPort::Refuses(FailureKind::PermissionDenied,
+                                                         Access("root", "dialout", 20, 0660)));
+    port.SetScript("/dev/ttyACM0", ScriptedPort::Refuses(FailureKind::Busy));
     port.SetScript("/dev/ttyUSB1", ScriptedPort::Silent());
     Candidates({"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyUSB1"});
 
@@ -202,46 +212,97 @@ TEST_F(DiscoveryTest, DestroyingTheControllerDuringADiscoveryEndsTheWorkerAtOnce
 
 TEST(DiscoveryFailureHint, NamesTheGroupOrTheOtherProgramInBothLanguages) {
     const std::vector<CandidateRefusal> denied{
-        {"/dev/ttyUSB0", PortOpenError::PermissionDenied, "dialout"},
-        {"/dev/ttyUSB1", PortOpenError::PermissionDenied, "dialout"},
-        {"/dev/ttyACM0", PortOpenError::PermissionDenied, "uucp"}};
-    const std::vector<CandidateRefusal> busy{{"/dev/ttyACM1", PortOpenError::Busy, {}}};
+        {"/dev/ttyUSB0", FailureKind::PermissionDenied, Access("root", "dialout", 20, 0660)},
+        {"/dev/ttyUSB1", FailureKind::PermissionDenied, Access("root", "dialout", 20, 0660)},
+        {"/dev/ttyACM0", FailureKind::PermissionDenied, Access("root", "uucp", 14, 0660)}};
+    const std::vector<CandidateRefusal> busy{{"/dev/ttyACM1", FailureKind::Busy, {}}};
     const std::vector<CandidateRefusal> unknownGroup{
-        {"/dev/ttyUSB3", PortOpenError::PermissionDenied, {}}};
+        {"/dev/ttyUSB3", FailureKind::PermissionDenied, {}}};
+    // No group to join: the superuser's group, or a group that may not read and write.
+    const std::vector<CandidateRefusal> rootOnly{
+        {"/dev/ttyUSB4", FailureKind::PermissionDenied, Access("root", "root", 0, 0600)}};
+    const std::vector<CandidateRefusal> rootGroupReadWrite{
+        {"/dev/ttyUSB5", FailureKind::PermissionDenied, Access("root", "root", 0, 0660)}};
+    const std::vector<CandidateRefusal> ttyWriteOnly{
+        {"/dev/ttyS4", FailureKind::PermissionDenied, Access("root", "tty", 5, 0620)}};
     const struct {
         const char* name;
         std::vector<CandidateRefusal> refused;
         UiLanguage language;
         std::vector<const char*> contains;
+        std::vector<const char*> lacks;
         int lines;
     } cases[] = {
         {"denied, English",
          denied,
          LANG_EN_GENERIC,
          {"/dev/ttyUSB0, /dev/ttyUSB1", "\"dialout\"", "\"uucp\"", "log in again"},
+         {"udev"},
          2},
         {"denied, Chinese",
          denied,
          LANG_CN_BRANDED,
          {"/dev/ttyUSB0, /dev/ttyUSB1", "用户组 \"dialout\"", "重新登录"},
+         {"udev"},
          2},
-        {"busy, English", busy, LANG_EN_BRANDED, {"/dev/ttyACM1", "another program"}, 1},
-        {"busy, Chinese", busy, LANG_CN_GENERIC, {"/dev/ttyACM1", "其他程序占用"}, 1},
-        {"group unknown", unknownGroup, LANG_EN_GENERIC, {"/dev/ttyUSB3", "group that owns"}, 1},
-        {"nothing refused", {}, LANG_EN_GENERIC, {}, 0},
-        {"language unset", busy, LANG_UNSET, {}, 0},
+        {"busy, English", busy, LANG_EN_BRANDED, {"/dev/ttyACM1", "another program"}, {}, 1},
+        {"busy, Chinese", busy, LANG_CN_GENERIC, {"/dev/ttyACM1", "其他程序占用"}, {}, 1},
+        {"group unknown",
+         unknownGroup,
+         LANG_EN_GENERIC,
+         {"/dev/ttyUSB3", "group that owns"},
+         {},
+         1},
+        {"root:root 0600, English",
+         rootOnly,
+         LANG_EN_GENERIC,
+         {"/dev/ttyUSB4", "user \"root\"", "group \"root\"", "mode 0600", "udev rule"},
+         {"Add your user to the group", "usermod"},
+         1},
+        {"root:root 0600, Chinese",
+         rootOnly,
+         LANG_CN_GENERIC,
+         {"/dev/ttyUSB4", "用户 \"root\"", "权限为 0600", "udev 规则"},
+         {"usermod"},
+         1},
+        {"root:root 0660",
+         rootGroupReadWrite,
+         LANG_EN_GENERIC,
+         {"mode 0660", "udev rule"},
+         {"usermod"},
+         1},
+        {"root:tty 0620, English",
+         ttyWriteOnly,
+         LANG_EN_BRANDED,
+         {"/dev/ttyS4", "group \"tty\"", "mode 0620", "udev rule"},
+         {"Add your user to the group", "usermod"},
+         1},
+        {"root:tty 0620, Chinese",
+         ttyWriteOnly,
+         LANG_CN_BRANDED,
+         {"/dev/ttyS4", "用户组 \"tty\"", "权限为 0620", "udev 规则"},
+         {"usermod"},
+         1},
+        {"nothing refused", {}, LANG_EN_GENERIC, {}, {}, 0},
+        {"language unset", busy, LANG_UNSET, {}, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString hint = gbk::ToUnicode(DiscoveryFailureHint(c.refused, c.language));
         for (const char* part : c.contains)
             EXPECT_TRUE(hint.contains(QString::fromUtf8(part))) << hint.toStdString();
+        for (const char* part : c.lacks)
+            EXPECT_FALSE(hint.contains(QString::fromUtf8(part))) << hint.toStdString();
         EXPECT_EQ(hint.isEmpty() ? 0 : hint.count('\n') + 1, c.lines) << hint.toStdString();
     }
-    // Busy and denied together: both lines.
+    // Busy and denied together: both lines; a group to join and a udev rule: one line each.
     std::vector<CandidateRefusal> both = busy;
     both.push_back(unknownGroup[0]);
     EXPECT_EQ(DiscoveryFailureHint(both, LANG_EN_GENERIC).count('\n'), 1);
+    std::vector<CandidateRefusal> mixed = denied;
+    mixed.push_back(rootOnly[0]);
+    mixed.push_back(ttyWriteOnly[0]);
+    EXPECT_EQ(DiscoveryFailureHint(mixed, LANG_EN_GENERIC).count('\n'), 3);
 }
 
 } // namespace

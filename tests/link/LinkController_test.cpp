@@ -2,7 +2,7 @@
 // recording view, scripted boxes and a scripted port.
 #include "LinkTestSupport.h"
 
-#include "serial/ByteDelivery.h"
+#include "serial/PortEvents.h"
 
 #include <QEventLoop>
 #include <algorithm>
@@ -36,11 +36,20 @@ protected:
         for (char c : bytes)
             controller->OnSerialByte(static_cast<unsigned char>(c));
     }
-    // The bytes as the port delivers them: in runs of at most runLength bytes.
+    // The bytes as the port delivers them: in runs of at most runLength bytes, each offered
+    // again from where the controller stopped using it.
     void FeedRuns(const QByteArray& bytes, qsizetype runLength) {
-        for (qsizetype at = 0; at < bytes.size(); at += runLength)
-            controller->OnSerialBytes(bytes.constData() + at,
-                                      std::min(runLength, bytes.size() - at));
+        for (qsizetype at = 0; at < bytes.size(); at += runLength) {
+            const char* data = bytes.constData() + at;
+            qsizetype left = std::min(runLength, bytes.size() - at);
+            while (left > 0) {
+                const qsizetype used = controller->OnSerialBytes(data, left);
+                ASSERT_GE(used, 1);
+                ASSERT_LE(used, left);
+                data += used;
+                left -= used;
+            }
+        }
     }
     // runLength 0: byte by byte.
     void FeedAs(const QByteArray& bytes, qsizetype runLength) {
@@ -521,11 +530,12 @@ TEST_F(LinkControllerTest, AWriteOrCloseWhileHandlingARunDropsTheRestOfIt) {
         controller =
             std::make_unique<CLinkController>(acting, texts, LANG_EN_GENERIC, nullptr, &port);
         controller->SetManualTimers(true);
-        const auto delivery = serial::ByteDelivery::Create();
+        const auto delivery = serial::PortEvents::Create();
         const std::uint64_t generation = delivery->Attach(controller.get());
         const auto push = [&](const QByteArray& bytes) {
-            delivery->Push(generation, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size()));
+            delivery->PushBytes(generation,
+                                reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size()));
         };
         bool acted = false;
         acting.onReply = [&] {

@@ -153,8 +153,8 @@ private:
 class ScriptedPort : public ILinkPort {
 public:
     struct Script {
-        PortOpenError openError = PortOpenError::None; // None: the port opens
-        QString group;
+        FailureKind openError = FailureKind::None; // None: the port opens
+        DeviceAccess access;
         int answerOnProbe = 0; // 1-3: answers that probe with "?"; 0: silent
         int failOnProbe = 0;   // 1-3: reports a port failure after that probe
         // A "?" arrives just before the port closes: Close (on the worker) lets the owner's
@@ -172,10 +172,10 @@ public:
         s.failOnProbe = probe;
         return s;
     }
-    static Script Refuses(PortOpenError error, QString group = {}) {
+    static Script Refuses(FailureKind error, DeviceAccess access = {}) {
         Script s;
         s.openError = error;
-        s.group = std::move(group);
+        s.access = std::move(access);
         return s;
     }
 
@@ -184,30 +184,23 @@ public:
         m_scripts[name] = std::move(script);
     }
 
-    bool Open(IComPortOwner* owner, const QString& name, int baud, char parity, int dataBits,
-              int stopBits, unsigned eventMask, int writeBufferSize) override {
+    Outcome Open(IComPortOwner* owner, const QString& name, const LineSettings& line) override {
         std::lock_guard lock(m_mutex);
         log.push_back("open " + name.toStdString());
-        lastArgs = {baud, parity, dataBits, stopBits, static_cast<int>(eventMask), writeBufferSize};
+        lastArgs = {line.baud, line.parity, line.dataBits, line.stopBits};
         const Script script = m_scripts[name];
-        if (script.openError != PortOpenError::None) {
-            m_lastError = script.openError;
-            m_lastGroup = script.group;
-            return false;
-        }
+        m_lastAccess = script.access;
+        if (script.openError != FailureKind::None)
+            return Outcome::Failure(script.openError, name);
         m_owner = owner;
         m_open = name;
         ++m_generation;
         m_probes = 0;
-        return true;
+        return Outcome::Success();
     }
-    PortOpenError LastOpenError() const override {
+    DeviceAccess LastOpenDeviceAccess() const override {
         std::lock_guard lock(m_mutex);
-        return m_lastError;
-    }
-    QString LastOpenDeviceGroup() const override {
-        std::lock_guard lock(m_mutex);
-        return m_lastGroup;
+        return m_lastAccess;
     }
     bool StartMonitoring() override {
         std::lock_guard lock(m_mutex);
@@ -259,7 +252,7 @@ public:
     struct Args {
         int baud = 0;
         char parity = 0;
-        int dataBits = 0, stopBits = 0, eventMask = 0, writeBufferSize = 0;
+        int dataBits = 0, stopBits = 0;
         bool operator==(const Args&) const = default;
     };
     Args lastArgs;
@@ -289,8 +282,7 @@ private:
     IComPortOwner* m_owner = nullptr;
     QString m_open;
     int m_probes = 0;
-    PortOpenError m_lastError = PortOpenError::None;
-    QString m_lastGroup;
+    DeviceAccess m_lastAccess;
 };
 
 } // namespace linktest

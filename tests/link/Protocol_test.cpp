@@ -79,10 +79,10 @@ TEST(ProtocolMarkers, SingleBytesAndGbkMarkers) {
 }
 
 TEST(ProtocolLine, SettingsOfEveryConnection) {
-    EXPECT_EQ(protocol::kBaud, 9600);
-    EXPECT_EQ(protocol::kParity, 'N');
-    EXPECT_EQ(protocol::kDataBits, 8);
-    EXPECT_EQ(protocol::kStopBits, 1);
+    EXPECT_EQ(protocol::kMeterLine.baud, 9600);
+    EXPECT_EQ(protocol::kMeterLine.parity, 'N');
+    EXPECT_EQ(protocol::kMeterLine.dataBits, 8);
+    EXPECT_EQ(protocol::kMeterLine.stopBits, 1);
 }
 
 } // namespace

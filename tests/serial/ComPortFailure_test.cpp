@@ -5,8 +5,12 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace serialtest;
 
@@ -34,7 +38,6 @@ TEST(ComPortFailure, AHangUpMidStreamIsReportedOnceAfterTheBytesAndThePortCloses
     ASSERT_TRUE(sim.Start());
     const QString device = sim.SlavePath();
     RecordingOwner owner;
-    BoxRecorder boxes;
     CComPort port;
     ASSERT_TRUE(OpenMeterLine(port, &owner, device));
     ASSERT_TRUE(port.StartMonitoring());
@@ -59,7 +62,7 @@ TEST(ComPortFailure, AHangUpMidStreamIsReportedOnceAfterTheBytesAndThePortCloses
     EXPECT_LT(cpuUsed, 100.0) << "something spins after the hang-up";
     SpinFor(100ms);
     EXPECT_EQ(owner.failures, 1);
-    EXPECT_TRUE(boxes.boxes.empty()) << "a hang-up is no error box";
+    EXPECT_TRUE(owner.errors.empty()) << "a hang-up is a failure, not an error report";
 
     // Writing to the failed port does nothing; Close and a new Open work as usual.
     port.Write("?\r");
@@ -85,6 +88,45 @@ TEST(ComPortFailure, AHangUpOfAnIdlePortIsReportedOnce) {
     SpinFor(200ms);
     EXPECT_EQ(owner.failures, 1);
     EXPECT_TRUE(owner.received.isEmpty());
+}
+
+// Another program that reads the same device without a lock takes bytes between the port's
+// poll and its read, so that the read finds nothing: the meter is still there.
+TEST(ComPortFailure, AReadThatFindsNothingIsNoHangUp) {
+    metersim::MeterSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    RecordingOwner owner;
+    CComPort port;
+    ASSERT_TRUE(OpenMeterLine(port, &owner, sim.SlavePath()));
+    ASSERT_TRUE(port.StartMonitoring());
+    const int thief =
+        open(sim.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (thief < 0)
+        GTEST_SKIP() << "only root may open a device held for exclusive use";
+    std::atomic<bool> stop{false};
+    std::atomic<int> stolen{0};
+    std::thread reader([&] {
+        char buffer[64];
+        while (!stop.load()) {
+            pollfd p{thief, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && read(thief, buffer, sizeof buffer) > 0)
+                ++stolen;
+        }
+    });
+    for (int i = 0; i < 300 && owner.failures == 0; ++i) {
+        sim.Send("x");
+        SpinFor(1ms);
+    }
+    stop = true;
+    reader.join();
+    close(thief);
+    SpinFor(50ms);
+    EXPECT_GT(stolen.load(), 0) << "the other reader took nothing: the race was not run";
+    EXPECT_EQ(owner.failures, 0);
+    EXPECT_TRUE(port.IsOpen());
+    port.Write("?\r");
+    EXPECT_TRUE(WaitUntil([&] { return owner.received.endsWith('?'); }));
+    EXPECT_EQ(owner.failures, 0);
 }
 
 TEST(ComPortFailure, AfterARestartOfTheMeterTheSameLinkPathOpensAgain) {

@@ -53,7 +53,6 @@ protected:
 
     std::unique_ptr<metersim::MeterSimulator> sim;
     RecordingOwner owner;
-    BoxRecorder boxes;
 };
 
 TEST_F(ComPortIo, AHistoryDownloadArrivesWholeAndInOrderOnTheOwnersThread) {
@@ -69,7 +68,7 @@ TEST_F(ComPortIo, AHistoryDownloadArrivesWholeAndInOrderOnTheOwnersThread) {
     EXPECT_FALSE(owner.wrongThread);
     EXPECT_EQ(owner.failures, 0);
     EXPECT_EQ(sim->Commands(), std::vector<QByteArray>{"H"});
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(owner.errors.empty());
 }
 
 TEST_F(ComPortIo, EveryByteValuePassesUnchangedZeroIncluded) {
@@ -133,7 +132,6 @@ TEST_F(ComPortIo, AWriteFromInsideTheByteHandlerStartsOnAnEmptyLine) {
 TEST_F(ComPortIo, CloseFromInsideTheByteHandlerStopsTheDeliveryAtOnce) {
     StartSim(Records(200, 5));
     CComPort port;
-    const int base = SettledThreadCount();
     owner.onByte = [&](unsigned char) {
         if (owner.received.size() == 10)
             port.Close();
@@ -146,7 +144,7 @@ TEST_F(ComPortIo, CloseFromInsideTheByteHandlerStopsTheDeliveryAtOnce) {
     EXPECT_EQ(owner.received.size(), 10);
     EXPECT_FALSE(port.IsOpen());
     // The monitor thread closes the port and ends by itself.
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base; }));
+    EXPECT_TRUE(WaitUntil([&] { return !port.IsMonitoring(); }));
     EXPECT_TRUE(WaitUntil([&] { return DescriptorsOn(sim->SlavePath()) == 1; }))
         << "only the simulator's own descriptor stays";
 }
@@ -193,21 +191,18 @@ TEST_F(ComPortIo, CloseThenOpenAgainWorks) {
 TEST_F(ComPortIo, OpenOnAMonitoredPortEndsTheOldThreadFirst) {
     metersim::MeterSimulator other;
     ASSERT_TRUE(other.Start());
-    // Other threads of the process (the simulators', Qt's) may still be starting: count from a
-    // settled state, and let a foreign thread that comes and goes pass.
-    const int base = SettledThreadCount();
     CComPort port;
     RecordingOwner second;
+    EXPECT_FALSE(port.IsMonitoring());
     ASSERT_TRUE(OpenMeterLine(port, &owner, sim->SlavePath()));
     ASSERT_TRUE(port.StartMonitoring());
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base + 1; }, 2s));
+    EXPECT_TRUE(port.IsMonitoring());
 
     ASSERT_TRUE(OpenMeterLine(port, &second, other.SlavePath()));
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base; }, 2s))
-        << "the old monitor thread has ended";
+    EXPECT_FALSE(port.IsMonitoring()) << "the old monitor thread has ended";
     EXPECT_EQ(DescriptorsOn(sim->SlavePath()), 1) << "the old port is closed";
     ASSERT_TRUE(port.StartMonitoring());
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == base + 1; }, 2s));
+    EXPECT_TRUE(port.IsMonitoring());
 
     // The old port is free again and the new one talks to its own owner only.
     CComPort another;

@@ -1,8 +1,7 @@
-// Opening the port: errors told apart without a box, exclusive access, configuration failures
-// reported in the error box on the owner's thread.
+// Opening the port: errors told apart, exclusive access, who may use a refused device, the line
+// as the port sets it, and configuration failures reported to the owner on the owner's thread.
 #include "MeterSim.h"
 #include "SerialTestSupport.h"
-#include "serial/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +9,11 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,22 +21,27 @@ using namespace serialtest;
 
 namespace {
 
-QString ErrorName(PortOpenError e) {
+QString ErrorName(FailureKind e) {
     switch (e) {
-    case PortOpenError::None:
+    case FailureKind::None:
         return QStringLiteral("None");
-    case PortOpenError::NotFound:
+    case FailureKind::NotFound:
         return QStringLiteral("NotFound");
-    case PortOpenError::NotSerialDevice:
+    case FailureKind::NotSerialDevice:
         return QStringLiteral("NotSerialDevice");
-    case PortOpenError::PermissionDenied:
+    case FailureKind::PermissionDenied:
         return QStringLiteral("PermissionDenied");
-    case PortOpenError::Busy:
+    case FailureKind::Busy:
         return QStringLiteral("Busy");
-    case PortOpenError::Other:
-        return QStringLiteral("Other");
+    case FailureKind::Io:
+        return QStringLiteral("Io");
+    default:
+        return QStringLiteral("another kind");
     }
-    return QStringLiteral("?");
+}
+
+Outcome OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path) {
+    return port.Open(owner, path, LineSettings{9600, 'N', 8, 1});
 }
 
 class ComPortOpen : public ::testing::Test {
@@ -58,10 +64,9 @@ protected:
     QString slave;
     struct stat original {};
     RecordingOwner owner;
-    BoxRecorder boxes;
 };
 
-TEST_F(ComPortOpen, PathsThatAreNoSerialPortFailWithoutABox) {
+TEST_F(ComPortOpen, PathsThatAreNoSerialPortFailWithTheirKind) {
     QFile regular(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
     regular.write("x");
@@ -73,33 +78,40 @@ TEST_F(ComPortOpen, PathsThatAreNoSerialPortFailWithoutABox) {
 
     const struct {
         QString path;
-        PortOpenError expected;
+        FailureKind expected;
+        int systemError;
     } cases[] = {
-        {dir.filePath(QStringLiteral("missing")), PortOpenError::NotFound},
-        {dir.filePath(QStringLiteral("missing/ttyUSB0")), PortOpenError::NotFound},
-        {dir.filePath(QStringLiteral("dangling")), PortOpenError::NotFound},
-        {QString(), PortOpenError::NotFound},
-        {dir.filePath(QStringLiteral("file")), PortOpenError::NotSerialDevice},
-        {dir.filePath(QStringLiteral("folder")), PortOpenError::NotSerialDevice},
-        {QStringLiteral("/dev/null"), PortOpenError::NotSerialDevice},
+        {dir.filePath(QStringLiteral("missing")), FailureKind::NotFound, ENOENT},
+        {dir.filePath(QStringLiteral("missing/ttyUSB0")), FailureKind::NotFound, ENOENT},
+        {dir.filePath(QStringLiteral("dangling")), FailureKind::NotFound, ENOENT},
+        {QString(), FailureKind::NotFound, ENOENT},
+        {dir.filePath(QStringLiteral("file")), FailureKind::NotSerialDevice, ENOTTY},
+        {dir.filePath(QStringLiteral("folder")), FailureKind::NotSerialDevice, ENOTTY},
+        {QStringLiteral("/dev/null"), FailureKind::NotSerialDevice, ENOTTY},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         CComPort port;
-        EXPECT_FALSE(OpenMeterLine(port, &owner, c.path)) << c.path.toStdString();
-        EXPECT_EQ(ErrorName(port.LastOpenError()), ErrorName(c.expected)) << c.path.toStdString();
+        const Outcome opened = OpenMeter(port, &owner, c.path);
+        EXPECT_FALSE(opened.Ok());
+        EXPECT_EQ(ErrorName(opened.Kind()), ErrorName(c.expected));
+        EXPECT_EQ(opened.SystemError(), c.systemError);
+        EXPECT_TRUE(opened.Detail().contains(QString::fromLocal8Bit(strerror(c.systemError))))
+            << opened.Detail().toStdString();
         EXPECT_FALSE(port.IsOpen());
         EXPECT_FALSE(port.StartMonitoring());
     }
     SpinFor(50ms);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(owner.errors.empty());
 }
 
-TEST_F(ComPortOpen, ASuccessfulOpenClearsTheLastError) {
+TEST_F(ComPortOpen, ASuccessfulOpenAfterAFailedOneWorks) {
     CComPort port;
-    EXPECT_FALSE(OpenMeterLine(port, &owner, dir.filePath(QStringLiteral("missing"))));
-    EXPECT_EQ(port.LastOpenError(), PortOpenError::NotFound);
-    ASSERT_TRUE(OpenMeterLine(port, &owner, slave));
-    EXPECT_EQ(port.LastOpenError(), PortOpenError::None);
+    EXPECT_EQ(OpenMeter(port, &owner, dir.filePath(QStringLiteral("missing"))).Kind(),
+              FailureKind::NotFound);
+    const Outcome opened = OpenMeter(port, &owner, slave);
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_TRUE(opened.Detail().isEmpty());
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(port.PortName(), slave);
 }
@@ -110,19 +122,19 @@ TEST_F(ComPortOpen, APortHeldByAnotherOpenerIsBusy) {
         ForeignLock other(slave);
         ASSERT_TRUE(other.Held());
         CComPort port;
-        EXPECT_FALSE(OpenMeterLine(port, &owner, slave));
-        EXPECT_EQ(ErrorName(port.LastOpenError()), ErrorName(PortOpenError::Busy));
+        const Outcome opened = OpenMeter(port, &owner, slave);
+        EXPECT_EQ(ErrorName(opened.Kind()), ErrorName(FailureKind::Busy));
+        EXPECT_EQ(opened.SystemError(), EWOULDBLOCK);
     }
     {
         // A second port object of this program is just another opener.
         CComPort first, second;
         ASSERT_TRUE(OpenMeterLine(first, &owner, slave));
-        EXPECT_FALSE(OpenMeterLine(second, &owner, slave));
-        EXPECT_EQ(ErrorName(second.LastOpenError()), ErrorName(PortOpenError::Busy));
+        EXPECT_EQ(ErrorName(OpenMeter(second, &owner, slave).Kind()), ErrorName(FailureKind::Busy));
         first.Close();
         EXPECT_TRUE(OpenMeterLine(second, &owner, slave)) << "the lock goes with the close";
     }
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(owner.errors.empty());
 }
 
 TEST_F(ComPortOpen, ExclusiveModeRefusesOtherUsersUntilTheClose) {
@@ -139,7 +151,7 @@ TEST_F(ComPortOpen, ExclusiveModeRefusesOtherUsersUntilTheClose) {
     std::optional<ChildOpen> during = OpenAsNobody(slave);
     ASSERT_TRUE(during);
     EXPECT_FALSE(during->opened);
-    EXPECT_EQ(ErrorName(during->error), ErrorName(PortOpenError::Busy));
+    EXPECT_EQ(ErrorName(during->error), ErrorName(FailureKind::Busy));
 
     // The exclusive flag belongs to the tty and would outlive our descriptor: the close clears it.
     port.Close();
@@ -161,75 +173,109 @@ TEST_F(ComPortOpen, ADeviceTheUserMayNotOpenNamesItsGroup) {
     std::optional<ChildOpen> child = OpenAsNobody(slave);
     ASSERT_TRUE(child);
     EXPECT_FALSE(child->opened);
-    EXPECT_EQ(ErrorName(child->error), ErrorName(PortOpenError::PermissionDenied));
+    EXPECT_EQ(ErrorName(child->error), ErrorName(FailureKind::PermissionDenied));
     EXPECT_EQ(child->group, expectedGroup);
 }
 
-TEST_F(ComPortOpen, AFailedConfigurationStepShowsTheErrorBoxAndLeavesThePortOpen) {
+TEST_F(ComPortOpen, TheDeviceAccessTellsOwnerGroupAndMode) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to hand the pty to root and another group";
+    const group* tty = getgrnam("tty");
+    const gid_t gid = tty ? tty->gr_gid : 5;
     const struct {
-        int baud;
-        char parity;
-        int dataBits;
-        int stopBits;
-    } cases[] = {
+        gid_t gid;
+        unsigned mode;
+    } cases[] = {{0, 0600}, {gid, 0620}, {gid, 0660}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gid << " " << std::oct << c.mode);
+        ASSERT_EQ(chown(slave.toLocal8Bit().constData(), 0, c.gid), 0);
+        ASSERT_EQ(chmod(slave.toLocal8Bit().constData(), c.mode), 0);
+        CComPort port;
+        ASSERT_TRUE(OpenMeter(port, &owner, slave).Ok());
+        const DeviceAccess access = port.LastOpenDeviceAccess();
+        EXPECT_TRUE(access.known);
+        EXPECT_EQ(access.owner, QStringLiteral("root"));
+        EXPECT_EQ(access.gid, c.gid);
+        EXPECT_EQ(access.group, QString::fromLocal8Bit(getgrgid(c.gid)->gr_name));
+        EXPECT_EQ(access.mode, c.mode);
+    }
+    CComPort port;
+    EXPECT_FALSE(OpenMeter(port, &owner, dir.filePath(QStringLiteral("missing"))).Ok());
+    EXPECT_FALSE(port.LastOpenDeviceAccess().known);
+}
+
+// What the port really sets, read back from the pty (a pty keeps the speed, the flow control
+// and the raw input; it always reports 8 data bits and no parity, whatever was asked).
+TEST_F(ComPortOpen, TheMeterLineIsRawNineSixHundredEightNOneWithoutFlowControl) {
+    CComPort port;
+    ASSERT_TRUE(OpenMeterLine(port, &owner, slave));
+    const int fd = open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), 0u) << "no parity";
+    EXPECT_EQ(t.c_cflag & CSTOPB, 0u) << "one stop bit";
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "no RTS/CTS";
+    EXPECT_NE(t.c_cflag & CREAD, 0u) << "receiver on";
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u) << "modem status lines ignored";
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u) << "no XON/XOFF";
+    // Raw input: no line editing, echo, signals, CR/NL translation, stripping or parity marks.
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK | BRKINT), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+TEST_F(ComPortOpen, AFailedConfigurationStepIsReportedAndLeavesThePortOpen) {
+    const LineSettings cases[] = {
         {12345, 'N', 8, 1}, {9600, 'X', 8, 1}, {9600, 'N', 9, 1},
         {9600, 'N', 4, 1},  {9600, 'N', 8, 3},
     };
-    const QString expected = QStringLiteral("WARNING:  BuildCommDCB() Failed with the following "
-                                            "error: \n") +
-                             QString::fromLocal8Bit(strerror(EINVAL)) +
-                             QStringLiteral("\nPort: 0\n");
-    for (const auto& c : cases) {
+    for (const LineSettings& c : cases) {
         SCOPED_TRACE(testing::Message() << c.baud << c.parity << c.dataBits << c.stopBits);
-        boxes.boxes.clear();
+        RecordingOwner reported;
         CComPort port;
-        EXPECT_TRUE(port.Open(&owner, slave, c.baud, c.parity, c.dataBits, c.stopBits, 3, 1024));
+        EXPECT_TRUE(port.Open(&reported, slave, c).Ok());
         EXPECT_TRUE(port.IsOpen());
-        EXPECT_EQ(port.LastOpenError(), PortOpenError::None);
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        const MessageBoxRequest& box = boxes.boxes[0].request;
-        EXPECT_EQ(box.text, expected);
-        EXPECT_EQ(box.caption, QStringLiteral("Application Error"));
-        EXPECT_EQ(box.icon, MsgIcon::Stop);
-        EXPECT_EQ(box.buttons, MsgButtons::Ok);
-        EXPECT_EQ(box.owner, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !reported.errors.empty(); }));
+        SpinFor(20ms);
+        ASSERT_EQ(reported.errors.size(), 1u);
+        EXPECT_STREQ(reported.errors[0].operation, "BuildCommDCB()");
+        EXPECT_EQ(reported.errors[0].systemError, EINVAL);
+        EXPECT_FALSE(reported.wrongThread);
     }
 
     // The port still works after the report.
     CComPort port;
-    ASSERT_TRUE(port.Open(&owner, slave, 9600, 'X', 8, 1, 3, 1024));
+    ASSERT_TRUE(port.Open(&owner, slave, LineSettings{9600, 'X', 8, 1}).Ok());
     ASSERT_TRUE(port.StartMonitoring());
     port.Write("?\r");
     EXPECT_TRUE(WaitUntil([&] { return owner.received == "?"; }));
 }
 
-TEST_F(ComPortOpen, APseudoTerminalWithoutModemLinesOpensWithoutABox) {
+TEST_F(ComPortOpen, APseudoTerminalWithoutModemLinesOpensWithoutAnError) {
     CComPort port;
     ASSERT_TRUE(OpenMeterLine(port, &owner, slave));
     SpinFor(50ms);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(owner.errors.empty());
 }
 
-TEST_F(ComPortOpen, ABoxOfAnOpenOnAWorkerIsShownOnTheOwnersThread) {
+TEST_F(ComPortOpen, AnErrorOfAnOpenOnAWorkerReachesTheOwnersThread) {
     CComPort port;
     bool opened = false;
-    std::thread worker([&] { opened = port.Open(&owner, slave, 12345, 'N', 8, 1, 3, 1024); });
+    std::thread worker([&] { opened = port.Open(&owner, slave, LineSettings{12345}).Ok(); });
     worker.join();
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(boxes.boxes.empty()) << "the worker must not show the box itself";
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes.empty(); }));
-    EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.boxes[0].onTestThread);
-    EXPECT_TRUE(boxes.boxes[0].request.text.startsWith(QStringLiteral("WARNING:  BuildCommDCB()")));
-}
-
-TEST(ErrorReport, LongAndPercentTextsStayWhole) {
-    // No fixed-size buffer and a single pass over the template: nothing is cut, and a "%1" or
-    // "%s" in the message text stays as it is.
-    const QString message = QString(300, QLatin1Char('m')) + QStringLiteral(" %1 %s %2");
-    EXPECT_EQ(serial::ErrorReportText(QStringLiteral("ReadFile()"), message, 0),
-              QStringLiteral("WARNING:  ReadFile() Failed with the following error: \n") + message +
-                  QStringLiteral("\nPort: 0\n"));
+    EXPECT_TRUE(owner.errors.empty()) << "nothing is delivered on the worker";
+    ASSERT_TRUE(WaitUntil([&] { return !owner.errors.empty(); }));
+    EXPECT_EQ(owner.errors.size(), 1u);
+    EXPECT_FALSE(owner.wrongThread);
+    EXPECT_STREQ(owner.errors[0].operation, "BuildCommDCB()");
 }
 
 } // namespace

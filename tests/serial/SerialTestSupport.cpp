@@ -40,18 +40,7 @@ void SpinFor(std::chrono::milliseconds time) {
 }
 
 bool OpenMeterLine(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path, 9600, 'N', 8, 1, 3, 1024);
-}
-
-BoxRecorder::BoxRecorder() {
-    m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-        boxes.push_back({r, QThread::currentThread() == QCoreApplication::instance()->thread()});
-        return MsgAnswer::Ok;
-    });
-}
-
-BoxRecorder::~BoxRecorder() {
-    SetMessageBoxHandler(std::move(m_previous));
+    return port.Open(owner, path, LineSettings{9600, 'N', 8, 1}).Ok();
 }
 
 namespace {
@@ -99,11 +88,10 @@ std::optional<ChildOpen> OpenAsNobody(const QString& path) {
         QByteArray reply;
         {
             CComPort port;
-            const bool opened =
-                port.Open(nullptr, QString::fromLocal8Bit(native), 9600, 'N', 8, 1, 3, 1024);
-            reply = (opened ? "1" : "0") +
-                    QByteArray::number(static_cast<int>(port.LastOpenError())) + ":" +
-                    port.LastOpenDeviceGroup().toUtf8();
+            const Outcome opened =
+                port.Open(nullptr, QString::fromLocal8Bit(native), LineSettings{});
+            reply = (opened ? "1" : "0") + QByteArray::number(static_cast<int>(opened.Kind())) +
+                    ":" + port.LastOpenDeviceAccess().group.toUtf8();
         }
         (void)!write(fds[1], reply.constData(), static_cast<size_t>(reply.size()));
         _exit(0);
@@ -123,7 +111,7 @@ std::optional<ChildOpen> OpenAsNobody(const QString& path) {
     ChildOpen result;
     result.opened = reply[0] == '1';
     const qsizetype colon = reply.indexOf(':');
-    result.error = static_cast<PortOpenError>(reply.mid(1, colon - 1).toInt());
+    result.error = static_cast<FailureKind>(reply.mid(1, colon - 1).toInt());
     result.group = QString::fromUtf8(reply.mid(colon + 1));
     return result;
 }
@@ -282,24 +270,6 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout) {
 QByteArray ChildProcess::Output() {
     Pump(0);
     return m_buffer;
-}
-
-int ThreadCount() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                .size());
-}
-
-int SettledThreadCount() {
-    int last = ThreadCount();
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const int now = ThreadCount();
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return last;
 }
 
 int DescriptorsOn(const QString& devicePath) {

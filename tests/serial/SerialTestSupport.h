@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the serial port tests: an owner that records what reaches it, waits that keep the
 // test thread's event loop turning, and openers that run as an unprivileged user.
-#include "common/MessageBoxSeam.h"
 #include "serial/CComPort.h"
 
 #include <QByteArray>
@@ -18,7 +17,7 @@ namespace serialtest {
 
 using namespace std::chrono_literals;
 
-// Records every byte and failure on the thread of its context object (the test thread).
+// Records every byte, error and failure on the thread of its context object (the test thread).
 class RecordingOwner : public IComPortOwner {
 public:
     RecordingOwner() : context(std::make_unique<QObject>()) {}
@@ -30,6 +29,11 @@ public:
         if (onByte)
             onByte(byte);
     }
+    void OnPortError(const PortError& error) override {
+        wrongThread = wrongThread || QThread::currentThread() != context->thread();
+        errors.push_back(error);
+        errorsAfterBytes.push_back(received.size());
+    }
     void OnPortFailure() override {
         wrongThread = wrongThread || QThread::currentThread() != context->thread();
         ++failures;
@@ -39,6 +43,8 @@ public:
 
     std::unique_ptr<QObject> context;
     QByteArray received;
+    std::vector<PortError> errors;
+    std::vector<qsizetype> errorsAfterBytes; // bytes received before each error
     int failures = 0;
     bool afterFailure = false;
     int bytesAfterFailure = 0;
@@ -55,25 +61,10 @@ void SpinFor(std::chrono::milliseconds time);
 // Opens with the line settings of the meter.
 bool OpenMeterLine(CComPort& port, IComPortOwner* owner, const QString& path);
 
-// Collects the message boxes shown while it lives and answers them Ok.
-class BoxRecorder {
-public:
-    BoxRecorder();
-    ~BoxRecorder();
-    struct Shown {
-        MessageBoxRequest request;
-        bool onTestThread = false;
-    };
-    std::vector<Shown> boxes;
-
-private:
-    MessageBoxHandler m_previous;
-};
-
 // The result of an open tried in a child process that runs as the user "nobody".
 struct ChildOpen {
     bool opened = false;
-    PortOpenError error = PortOpenError::None;
+    FailureKind error = FailureKind::None;
     QString group;
 };
 // Empty when the child could not become "nobody" (the test is then skipped).
@@ -121,10 +112,6 @@ private:
     int m_exitCode = -1;
 };
 
-// Number of threads of this process.
-int ThreadCount();
-// The thread count once it has stayed the same for 100 ms (at most 5 s).
-int SettledThreadCount();
 // Descriptors of this process that refer to the given device path.
 int DescriptorsOn(const QString& devicePath);
 // CPU time this process has used, in milliseconds.

@@ -386,7 +386,8 @@ MsgAnswer CMainFrame::Box(const QString& text, bool question) {
     request.text = text;
     request.caption = gbk::ToUnicode(m_texts.m_strCaption);
     request.buttons = question ? MsgButtons::YesNo : MsgButtons::Ok;
-    request.icon = question ? MsgIcon::Question : MsgIcon::Information;
+    // No icon, like the link controller's boxes of the same texts.
+    request.icon = MsgIcon::None;
     request.owner = this;
     return ShowMessageBox(request);
 }

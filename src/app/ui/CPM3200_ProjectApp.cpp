@@ -1,13 +1,14 @@
 #include "app/ui/CPM3200_ProjectApp.h"
 
 #include "app/AppTexts.h"
-#include "common/UiLanguage.h"
+#include "app/QtTranslations.h"
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/CommandLine.h"
-#include "app/ui/ProgramPages.h"
-#include "link/CLinkController.h"
-#include "app/ui/CMainFrame.h"
 #include "app/ui/FrameImages.h"
+#include "app/ui/ProgramPages.h"
+#include "common/UiLanguage.h"
+#include "link/CLinkController.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ CPM3200_ProjectApp::~CPM3200_ProjectApp() = default;
 
 bool CPM3200_ProjectApp::InitInstance() {
     QApplication::setWindowIcon(ApplicationIcon());
+    // Qt's buttons and dialogs in the interface language, before any of them is made.
+    InstallQtTranslations(ReadUiLanguage());
 
     // A new document: the main window and the view are created with it.
     if (!m_doc.OnNewDocument())

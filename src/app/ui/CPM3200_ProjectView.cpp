@@ -44,6 +44,11 @@ CPM3200_ProjectView::CPM3200_ProjectView(QWidget* parent, PageFactories factorie
     layout->addWidget(m_pageArea, 1);
 
     connect(m_tab, &CTabStrip::userSelected, this, &CPM3200_ProjectView::ShowPage);
+    // Inserting or removing a tab can move the highlight (also without currentChanged): the
+    // shown page follows it, so that tab and page never disagree and a click on the
+    // highlighted tab is never needed to reach its page.
+    connect(m_tab, &QTabBar::currentChanged, this, &CPM3200_ProjectView::ShowCurrentPage);
+    connect(m_tab, &CTabStrip::tabsChanged, this, &CPM3200_ProjectView::ShowCurrentPage);
 
     m_pageTimer.setSingleShot(true);
     m_pageTimer.setInterval(kPageCreationDelayMs);
@@ -80,6 +85,10 @@ void CPM3200_ProjectView::ShowPage(int tabIndex) {
         hide->hide();
 }
 
+void CPM3200_ProjectView::ShowCurrentPage() {
+    ShowPage(m_tab->currentIndex());
+}
+
 void CPM3200_ProjectView::OnTimer(int timerId) {
     if (timerId != IDT_PAGE_CREATION)
         return;
@@ -109,4 +118,5 @@ void CPM3200_ProjectView::CreatePages() {
     if (m_page2)
         m_page2->hide();
     g_bFirstShow = false;
+    ShowCurrentPage();
 }

@@ -3,7 +3,8 @@
 // index (0: text data page, 1: graphic data page). The pages are created half a second after
 // the view, by a single-shot timer, through factories, so that the view does not depend on the
 // page classes; they fill the area below the tab strip and follow the view's size. The main
-// window, its commands and the text data page insert, rename and remove the tabs.
+// window, its commands and the text data page insert, rename and remove the tabs; whoever
+// changes them, the page shown is always the page of the highlighted tab.
 // UI thread only.
 #include <QPointer>
 #include <QTimer>
@@ -44,6 +45,8 @@ public:
     // Shows the page of a tab index and hides the other; an index without a page changes
     // nothing.
     void ShowPage(int tabIndex);
+    // Shows the page of the highlighted tab (nothing while no tab is highlighted).
+    void ShowCurrentPage();
 
     // The view's timer handler; IDT_PAGE_CREATION creates the pages (once), other ids are
     // ignored. Public so that tests can drive it.

@@ -41,6 +41,16 @@ void CTabStrip::wheelEvent(QWheelEvent* event) {
     QTabBar::wheelEvent(event);
 }
 
+void CTabStrip::tabInserted(int index) {
+    QTabBar::tabInserted(index);
+    Q_EMIT tabsChanged();
+}
+
+void CTabStrip::tabRemoved(int index) {
+    QTabBar::tabRemoved(index);
+    Q_EMIT tabsChanged();
+}
+
 void CTabStrip::OnCurrentChanged(int index) {
     if (m_bUserAction && index >= 0)
         Q_EMIT userSelected(index);

@@ -54,6 +54,7 @@ void CPage1::LoadPageTexts() {
     m_strLanguage = ReadUiLanguageText();
     m_texts = ::LoadPageTexts(ClassifyLanguage(m_strLanguage));
     m_fileTexts = LoadFileTexts(ClassifyLanguage(m_strLanguage));
+    m_files.SetLanguage(ClassifyLanguage(m_strLanguage));
 }
 
 void CPage1::SetMainTexts(const CMainTexts& texts) {

@@ -1,9 +1,10 @@
 #include "graph/ui/CPage2.h"
 
+#include "common/AtomicFile.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
-#include "common/AtomicFile.h"
 #include "common/MessageTexts.h"
+#include "common/ProgramMessages.h"
 #include "text/GbkCodec.h"
 
 #include <QBuffer>
@@ -200,11 +201,12 @@ bool CPage2::SaveChartAsPng() {
     const Outcome saved =
         ChartImage().save(&buffer, "PNG")
             ? WriteFileAtomically(path, png)
-            : Outcome::Failure(FailureKind::Io, QStringLiteral("the picture could not be encoded"));
+            : Outcome::Failure(FailureKind::Io, program_messages::PictureNotEncoded(m_language));
     if (saved)
         return true;
     MessageBoxRequest box;
-    box.text = QStringLiteral("The chart could not be saved to %1: %2").arg(path, saved.Detail());
+    box.text = program_messages::ChartSaveFailed(m_language, path,
+                                                 program_messages::Reason(m_language, saved));
     box.caption = MessageCaption(m_language);
     box.icon = MsgIcon::Stop;
     box.owner = this;
@@ -214,8 +216,9 @@ bool CPage2::SaveChartAsPng() {
 
 QMenu* CPage2::CreateContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(QStringLiteral("copy chart"), this, &CPage2::CopyChart);
-    menu->addAction(QStringLiteral("save chart as PNG"), this, [this] { SaveChartAsPng(); });
+    menu->addAction(program_messages::CopyChartItem(m_language), this, &CPage2::CopyChart);
+    menu->addAction(program_messages::SaveChartItem(m_language), this,
+                    [this] { SaveChartAsPng(); });
     return menu;
 }
 

@@ -2,6 +2,7 @@
 // The seam for the print dialog and the print preview, like the message box seam: the program
 // installs the real handlers (ShowQtPrintDialog, ShowQtPrintPreview), tests install scripted
 // ones that set the printer up (for instance PDF output to a file) and answer. UI thread only.
+#include <QString>
 #include <functional>
 
 class QPrinter;
@@ -24,7 +25,14 @@ PrintPreviewHandler SetPrintPreviewHandler(PrintPreviewHandler handler);
 bool ShowPrintDialog(QPrinter& printer, QWidget* parent);
 void ShowPrintPreview(QPrinter& printer, const PrintPaintFunction& paint, QWidget* parent);
 
-// The real handlers. The print dialog offers the printers and printing to a (PDF) file; page
-// range, selection and current page are not offered because the report always prints whole.
+// The file the print dialog proposes for printing to a file: the whole document name (a dot in
+// it is part of the name, not an extension) with ".pdf" appended, in `directory`; "print.pdf"
+// when there is no document name. A path separator in the name becomes "_".
+QString DefaultPdfFileName(const QString& docName, const QString& directory);
+
+// The real handlers. The print dialog proposes DefaultPdfFileName in the user's current
+// directory (the home directory when that lies outside it) and offers the printers and printing to
+// a (PDF) file; page range, selection and current page are not offered because the report always
+// prints whole.
 bool ShowQtPrintDialog(QPrinter& printer, QWidget* parent);
 void ShowQtPrintPreview(QPrinter& printer, const PrintPaintFunction& paint, QWidget* parent);

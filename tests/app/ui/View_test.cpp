@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +82,19 @@ TEST_F(ViewTest, PagesAreCreatedByTheSingleShotTimerOnly) {
     EXPECT_EQ(m_made2, 1);
 }
 
+// The real single-shot timer reaches the page creation: the pages come after half a second.
+TEST_F(ViewTest, ThePageTimerCreatesThePagesWhenItExpires) {
+    CPM3200_ProjectView view(nullptr, Factories());
+    ASSERT_EQ(view.PageTimer().interval(), kPageCreationDelayMs);
+    EXPECT_EQ(kPageCreationDelayMs, 500);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.PagesCreated()) << "created before the timer expired";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.PagesCreated(); }, 5000));
+    EXPECT_EQ(m_made1, 1);
+    EXPECT_EQ(m_made2, 1);
+    EXPECT_FALSE(view.PageTimer().isActive());
+}
+
 TEST_F(ViewTest, APageThatCannotBeMadeIsMissingAndTheOtherStillComes) {
     PageFactories f = Factories();
     f.page1 = [](QWidget*) -> QWidget* { return nullptr; };
@@ -115,24 +130,24 @@ TEST_F(ViewTest, DefaultFactoriesReachNewViews) {
     EXPECT_EQ(g_pView, nullptr); // the view took itself out when it went
 }
 
-TEST_F(ViewTest, UserTabSelectionSwitchesPagesProgramChangesDoNot) {
+TEST_F(ViewTest, TheShownPageFollowsTheHighlightedTabWhoeverChangesIt) {
     CPM3200_ProjectView view(nullptr, Factories());
     view.resize(600, 400);
     view.show();
-    view.OnTimer(IDT_PAGE_CREATION);
     QTabBar* tabs = view.TabBar();
+    // A tab highlighted before the pages exist: they are created showing its page.
     tabs->insertTab(0, QStringLiteral("Text data"));
     tabs->insertTab(1, QStringLiteral("Graphic data"));
+    tabs->setCurrentIndex(1);
+    view.OnTimer(IDT_PAGE_CREATION);
     Settle();
     QWidget* text = view.Page1();
     QWidget* graphic = view.Page2();
-    ASSERT_TRUE(text->isVisible());
-
-    // The program selecting a tab switches nothing (its commands show the pages themselves).
-    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(graphic->isVisible());
+    EXPECT_FALSE(text->isVisible());
+    tabs->setCurrentIndex(0);
     EXPECT_TRUE(text->isVisible());
     EXPECT_FALSE(graphic->isVisible());
-    tabs->setCurrentIndex(0);
 
     // The user clicking the second tab shows the graphic page; the first shows the text again.
     Click(tabs, tabs->tabRect(1).center());
@@ -143,11 +158,29 @@ TEST_F(ViewTest, UserTabSelectionSwitchesPagesProgramChangesDoNot) {
     EXPECT_TRUE(text->isVisible());
     EXPECT_FALSE(graphic->isVisible());
 
-    // Removing tabs from the program does not switch either.
-    tabs->setCurrentIndex(1);
-    view.ShowPage(1);
-    tabs->removeTab(1);
-    EXPECT_TRUE(graphic->isVisible());
+    // The program's tab operations move the highlight, and the page moves with it, also where
+    // the tab bar moves its current index without telling (an insertion before it).
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int current;
+    };
+    const Step steps[] = {
+        {"select the graphic tab", [&] { tabs->setCurrentIndex(1); }, 1},
+        {"remove the graphic tab", [&] { tabs->removeTab(1); }, 0},
+        {"add it again", [&] { tabs->insertTab(1, QStringLiteral("Graphic data")); }, 0},
+        {"select it", [&] { tabs->setCurrentIndex(1); }, 1},
+        {"remove the first tab", [&] { tabs->removeTab(0); }, 0},
+        {"insert before the highlight", [&] { tabs->insertTab(0, QStringLiteral("Read")); }, 1},
+        {"select the first", [&] { tabs->setCurrentIndex(0); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(tabs->currentIndex(), step.current);
+        EXPECT_EQ(text->isVisible(), step.current == 0);
+        EXPECT_EQ(graphic->isVisible(), step.current == 1);
+    }
 }
 
 TEST_F(ViewTest, PagesFillTheAreaBelowTheTabStripAndFollowTheViewsSize) {

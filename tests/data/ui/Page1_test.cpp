@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "common/FileDialogSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "common/UiLanguage.h"
@@ -280,6 +281,29 @@ TEST_F(Page1Test, PageMessageBoxes) {
         EXPECT_EQ(m_boxes.boxes[0].buttons, MsgButtons::Ok);
         EXPECT_EQ(m_boxes.boxes[0].owner, page.get());
     }
+}
+
+// The page's file commands word their own messages in the page's language.
+TEST_F(Page1Test, FileMessagesInThePagesLanguage) {
+    const struct {
+        QByteArray language;
+        const char* start;
+    } cases[] = {
+        {"0", "无法读取文件 "}, {"2", "无法读取文件 "}, {"1", "The file "}, {"3", "The file "}};
+    const QString missing = m_dir.filePath(QStringLiteral("missing.hif"));
+    const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
+        return FileDialogResult{true, missing, 0};
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.constData());
+        auto page = NewPage(c.language);
+        m_boxes.boxes.clear();
+        page->Files().OnOpenData();
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes.boxes[0].text.startsWith(QString::fromUtf8(c.start)))
+            << m_boxes.boxes[0].text.toStdString();
+    }
+    SetFileDialogHandler(previous);
 }
 
 TEST_F(Page1Test, ClockResultGoesToTheHandler) {

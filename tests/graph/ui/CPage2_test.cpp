@@ -271,6 +271,17 @@ TEST_F(Page2Test, ContextMenuOffersCopyAndSave) {
     for (QAction* a : menu->actions())
         texts << a->text();
     EXPECT_EQ(texts, (QStringList{"copy chart", "save chart as PNG"}));
+
+    // In the Chinese interface the items are Chinese.
+    for (UiLanguage chinese : {LANG_CN_BRANDED, LANG_CN_GENERIC}) {
+        CPage2 other(chinese);
+        std::unique_ptr<QMenu> items(other.CreateContextMenu(nullptr));
+        QStringList shown;
+        for (QAction* a : items->actions())
+            shown << a->text();
+        EXPECT_EQ(shown, (QStringList{QString::fromUtf8("复制图形"),
+                                      QString::fromUtf8("将图形保存为 PNG")}));
+    }
 }
 
 TEST_F(Page2Test, SaveChartAsPng) {
@@ -320,6 +331,30 @@ TEST_F(Page2Test, SaveChartAsPng) {
     chosen.clear(); // cancelled
     EXPECT_FALSE(page.SaveChartAsPng());
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Page2Test, ChartSaveFailureInThePagesLanguage) {
+    const struct {
+        UiLanguage language;
+        const char* start;
+        const char* caption;
+    } cases[] = {
+        {LANG_CN_BRANDED, "图形无法保存到 ", "信息提示"},
+        {LANG_CN_GENERIC, "图形无法保存到 ", "信息提示"},
+        {LANG_EN_GENERIC, "The chart could not be saved to ", "Massage prompt"},
+    };
+    chosen = m_dir.filePath("missing/dir/chart.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        CPage2 other(c.language);
+        boxes.clear();
+        EXPECT_FALSE(other.SaveChartAsPng());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.left(QString::fromUtf8(c.start).size()),
+                  QString::fromUtf8(c.start));
+        EXPECT_EQ(boxes[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+    }
 }
 
 } // namespace

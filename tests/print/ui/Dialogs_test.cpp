@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -53,6 +54,45 @@ TEST(PrintDialogs, RealPrintDialogOffersPrintingToAFile) {
         &seen);
     EXPECT_FALSE(ShowQtPrintDialog(printer, nullptr)); // rejected
     EXPECT_TRUE(seen);
+}
+
+TEST(PrintDialogs, ProposedPdfFileKeepsTheWholeDocumentName) {
+    const struct {
+        const char* docName;
+        const char* file;
+    } cases[] = {
+        {"\xE5\x8D\xA1\xE6\x96\x87PON\xE5\x85\x89\xE5\x8A\x9F\xE7\x8E\x87\xE8\xAE\xA1"
+         "\xE7\xAE\xA1\xE7\x90\x86\xE8\xBD\xAF\xE4\xBB\xB6 V1.0",
+         "\xE5\x8D\xA1\xE6\x96\x87PON\xE5\x85\x89\xE5\x8A\x9F\xE7\x8E\x87\xE8\xAE\xA1"
+         "\xE7\xAE\xA1\xE7\x90\x86\xE8\xBD\xAF\xE4\xBB\xB6 V1.0.pdf"},
+        {"report.v2.final", "report.v2.final.pdf"},
+        {"", "print.pdf"},
+        {"Report.PDF", "Report.PDF"},
+        {"a/b", "a_b.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.docName);
+        EXPECT_EQ(DefaultPdfFileName(QString::fromUtf8(c.docName), QStringLiteral("/home/u")),
+                  QStringLiteral("/home/u/") + QString::fromUtf8(c.file));
+    }
+}
+
+TEST(PrintDialogs, RealPrintDialogProposesTheReportsDocumentNameAsPdf) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(PrintDocumentName());
+    bool seen = false;
+    QString proposed;
+    WhenShown<QPrintDialog>(
+        [&proposed](QPrintDialog* dialog) {
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                proposed = field->text();
+        },
+        &seen);
+    EXPECT_FALSE(ShowQtPrintDialog(printer, nullptr));
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/") + PrintDocumentName() + ".pdf"))
+        << proposed.toStdString();
+    EXPECT_TRUE(printer.outputFileName().isEmpty()); // rejected: nothing was chosen
 }
 
 TEST(PrintDialogs, RealPreviewShowsTheReportPages) {

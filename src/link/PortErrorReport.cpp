@@ -1,8 +1,4 @@
-#include "serial/ErrorReport.h"
-
-#include "serial/SerialDevice.h"
-
-namespace serial {
+#include "link/PortErrorReport.h"
 
 QString ErrorReportText(const QString& operation, const QString& message, int portNumber) {
     // One pass over the template, so a "%1" inside the message stays as it is; no length limit.
@@ -10,15 +6,13 @@ QString ErrorReportText(const QString& operation, const QString& message, int po
         .arg(operation, message, QString::number(portNumber));
 }
 
-MessageBoxRequest ErrorReportRequest(const char* operation, int errorNumber, int portNumber) {
+MessageBoxRequest ErrorReportRequest(const PortError& error) {
     MessageBoxRequest request;
-    request.text =
-        ErrorReportText(QString::fromLatin1(operation), ErrorText(errorNumber), portNumber);
+    request.text = ErrorReportText(QString::fromLatin1(error.operation),
+                                   SystemErrorText(error.systemError), 0);
     request.caption = QStringLiteral("Application Error");
     request.buttons = MsgButtons::Ok;
     request.icon = MsgIcon::Stop;
     request.owner = nullptr;
     return request;
 }
-
-} // namespace serial
