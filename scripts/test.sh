@@ -19,7 +19,7 @@ cmake --preset default
 cmake --build --preset default -j "$JOBS"
 ctest --preset default -j "$JOBS"
 
-# Checks on the normal build's programs go here.
+# Checks on the normal build's programs and packages go here (they use build/).
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build (tests and fuzz targets)"
 cmake --preset asan
