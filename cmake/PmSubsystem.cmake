@@ -1,5 +1,6 @@
 # pm_subsystem(<name> [DEPS <subsystem>...] [UI_DEPS <subsystem>...] [QT <component>...]
-#              [UI_QT <component>...] [LIBS <target>...] [PROGRAM <program name>])
+#              [UI_QT <component>...] [LIBS <target>...] [UI_LIBS <target>...]
+#              [PROGRAM <program name>])
 #
 # Builds src/<name>/ into the library pm_<name> and, when src/<name>/ui/ exists, src/<name>/ui/
 # into pm_<name>_ui. DEPS names the window-free subsystems pm_<name> uses; UI_DEPS the ui
@@ -55,7 +56,7 @@ function(_pm_library target kind sources include_dir)
 endfunction()
 
 function(pm_subsystem name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "DEPS;UI_DEPS;QT;UI_QT;LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "DEPS;UI_DEPS;QT;UI_QT;LIBS;UI_LIBS")
     set(dir ${PM_SOURCE_ROOT}/${name})
     if(NOT IS_DIRECTORY ${dir})
         return()
@@ -100,6 +101,9 @@ function(pm_subsystem name)
         foreach(component IN LISTS arg_UI_QT)
             target_link_libraries(pm_${name}_ui ${ui_scope} Qt6::${component})
         endforeach()
+        if(arg_UI_LIBS)
+            target_link_libraries(pm_${name}_ui ${ui_scope} ${arg_UI_LIBS})
+        endif()
         set_property(GLOBAL APPEND PROPERTY PM_UI_LIBRARIES pm_${name}_ui)
         set(program_library pm_${name}_ui)
     endif()

@@ -12,6 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     python3 python3-openpyxl poppler-utils
     fonts-wqy-microhei
+    desktop-file-utils appstream
 )
 
 missing=()

@@ -1,42 +1,41 @@
 #!/usr/bin/env bash
-# Pictures of the main window after a history download from the meter simulator, in Chinese
-# (language 0) and English (language 1): docs/main-window-cn.png and docs/main-window-en.png.
+# The user guide's pictures, in Chinese (language 0) and English (language 1), made with the
+# built-in demo meter on the offscreen platform:
+#   docs/main-window-<cn|en>.png  the main window after Link and a history download
+#   docs/chart-<cn|en>.png        the chart of a real-time file
+#   docs/report-<cn|en>.png       the first page of the printed report (PDF, rendered by pdftoppm)
 #
 #   bash scripts/screenshots.sh [build-dir]     (default: build)
 #
-# The program runs on the offscreen platform; each language gets a copy of the program beside
-# its own config.ini, since the language is read from the program's directory.
+# Each language gets a copy of the screenshot tool beside its own config.ini, since the
+# language is read from the program's directory.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-cmake --build "$build" --target pm3200 pm3200-meter-sim
+cmake --build "$build" --target pm3200-screenshot
 
 work=$(mktemp -d)
-sim_pid=
-cleanup() {
-    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/bin/pm3200-meter-sim" --link "$work/meter" --records 14 --seed 11 --byte-delay-us 0 \
-    >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$work/meter" ] && break; sleep 0.05; done
-[ -e "$work/meter" ] || { echo "the meter simulator did not start" >&2; exit 1; }
-
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$root/docs"
+
 shoot() { # language value, file suffix
     local dir="$work/lang-$1"
     mkdir -p "$dir"
-    cp "$build/bin/pm3200" "$dir/"
+    cp "$build/bin/pm3200-screenshot" "$dir/"
     printf '[config]\r\nlanguage=%s\r\n' "$1" >"$dir/config.ini"
-    QT_QPA_PLATFORM=offscreen "$dir/pm3200" --port "$work/meter" \
-        --screenshot "$root/docs/main-window-$2.png" 2>&1 | grep -v propagateSizeHints || true
-    [ -s "$root/docs/main-window-$2.png" ] || { echo "no picture for language $1" >&2; exit 1; }
+    rm -f "$root/docs/main-window-$2.png" "$root/docs/chart-$2.png" "$root/docs/report-$2.png"
+    # Run in its directory: the chart's header then names the file without a machine's path.
+    (cd "$dir" && QT_QPA_PLATFORM=offscreen ./pm3200-screenshot --demo \
+        --window "$root/docs/main-window-$2.png" --report-pdf report.pdf \
+        --chart "$root/docs/chart-$2.png" --real-time-file readings.ref) 2>&1 |
+        grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR || true
+    for f in main-window chart; do
+        [ -s "$root/docs/$f-$2.png" ] || { echo "no $f picture for language $1" >&2; exit 1; }
+    done
+    pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$dir/report.pdf" "$root/docs/report-$2"
+    [ -s "$root/docs/report-$2.png" ] || { echo "no report picture for language $1" >&2; exit 1; }
 }
-rm -f "$root/docs/main-window-cn.png" "$root/docs/main-window-en.png"
 shoot 0 cn
 shoot 1 en
-echo "written: docs/main-window-cn.png docs/main-window-en.png"
+echo "written: docs/{main-window,chart,report}-{cn,en}.png"

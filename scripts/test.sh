@@ -18,8 +18,8 @@ step "normal build"
 cmake --preset default
 cmake --build --preset default -j "$JOBS"
 ctest --preset default -j "$JOBS"
-
-# Checks on the normal build's programs and packages go here (they use build/).
+# Checks on the normal build's programs and packages (they use build/).
+bash scripts/package-check.sh
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build (tests and fuzz targets)"
 cmake --preset asan

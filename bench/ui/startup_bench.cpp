@@ -4,11 +4,13 @@
 //                          --quit-after-show run prints a line at that moment), and the peak
 //                          resident set of the whole run.
 //   BM_DownloadIntoWindow  process start to a history download of range(0) records from the
-//                          meter simulator shown in the main window (the --screenshot run),
-//                          and the program's peak resident set with those rows. It includes the
-//                          half second the discovery waits after its probe.
+//                          meter simulator shown in the main window (the screenshot tool,
+//                          which runs the program's application, saving one picture), and its
+//                          peak resident set with those rows. It includes the half second the
+//                          discovery waits after its probe.
 //
-// The program is found beside the benchmarks (../bin/pm3200) unless PM3200_PROGRAM names it.
+// The program is found beside the benchmarks (../bin/pm3200) unless PM3200_PROGRAM names it;
+// the screenshot tool is found beside the program.
 #include "MeterSim.h"
 
 #include <QCoreApplication>
@@ -37,6 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string g_program;
+std::string g_screenshotTool;
 
 struct ChildRun {
     bool ok = false;
@@ -47,9 +50,10 @@ struct ChildRun {
     int exitCode = -1;
 };
 
-// Runs the program with `args` (QT_QPA_PLATFORM=offscreen), reading its standard output;
+// Runs `program` with `args` (QT_QPA_PLATFORM=offscreen), reading its standard output;
 // standard error goes to /dev/null. Gives up after `limitSeconds`.
-ChildRun RunChild(const std::vector<std::string>& args, double limitSeconds) {
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
+                  double limitSeconds) {
     ChildRun run;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -70,7 +74,7 @@ ChildRun RunChild(const std::vector<std::string>& args, double limitSeconds) {
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStore{g_program};
+    std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStore)
@@ -79,8 +83,7 @@ ChildRun RunChild(const std::vector<std::string>& args, double limitSeconds) {
 
     const Clock::time_point start = Clock::now();
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, g_program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -125,7 +128,7 @@ ChildRun RunChild(const std::vector<std::string>& args, double limitSeconds) {
 void BM_StartUntilShown(benchmark::State& state) {
     double shown = 0, exited = 0, peak = 0;
     for (auto _ : state) {
-        const ChildRun run = RunChild({"--quit-after-show"}, 60);
+        const ChildRun run = RunChild(g_program, {"--quit-after-show"}, 60);
         if (!run.ok || run.lineSeconds < 0) {
             state.SkipWithError(run.error.empty() ? "no line" : run.error.c_str());
             return;
@@ -155,8 +158,8 @@ void BM_DownloadIntoWindow(benchmark::State& state) {
     const std::string png = dir.filePath(QStringLiteral("window.png")).toStdString();
     double peak = 0;
     for (auto _ : state) {
-        const ChildRun run =
-            RunChild({"--port", meter.PortPath().toStdString(), "--screenshot", png}, 300);
+        const ChildRun run = RunChild(
+            g_screenshotTool, {"--port", meter.PortPath().toStdString(), "--window", png}, 300);
         if (!run.ok) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -187,6 +190,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no program at %s (set PM3200_PROGRAM)\n", g_program.c_str());
         return 1;
     }
+    g_screenshotTool = QFileInfo(QString::fromStdString(g_program))
+                           .absoluteDir()
+                           .absoluteFilePath(QStringLiteral("pm3200-screenshot"))
+                           .toStdString();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

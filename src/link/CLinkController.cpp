@@ -231,7 +231,8 @@ void CLinkController::FinishDiscovery() {
         return;
     m_discovery.Join();
     m_bDiscovering = false;
-    const DiscoveryResult& result = *taken;
+    m_lastDiscovery = *taken;
+    const DiscoveryResult& result = m_lastDiscovery;
     if (result.connected) {
         g_bConnected.store(true);
         m_view.SetLinkImage(LINK_IMAGE_CONNECTED);

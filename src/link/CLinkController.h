@@ -70,6 +70,9 @@ public:
     int WaitReply() const { return m_bWaitReply; }
     int WaitTicks() const { return m_nWaitTicks; }
     bool IsDiscovering() const { return m_bDiscovering; }
+    // The outcome of the last discovery that ended: the answering port, or the candidates that
+    // were refused (the command-line program names them in its message).
+    const DiscoveryResult& LastDiscovery() const { return m_lastDiscovery; }
     bool IsTimerRunning(int id) const;
     // The period the timer IDT_WATCHDOG or IDT_LINK_DEBOUNCE was last started with (0 before),
     // and the id of the QTimerEvent that stands for it while it runs for real (0 otherwise).
@@ -128,6 +131,7 @@ private:
     CReplyAssembler m_assembler;
     CDiscoverMeter m_discovery;
     PortCandidateSources m_sources;
+    DiscoveryResult m_lastDiscovery;
 
     bool m_bReadingHistory = false;
     int m_bWaitReply = 0;

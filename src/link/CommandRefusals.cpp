@@ -20,6 +20,7 @@ CommandNeeds NeedsOf(FrameCommand command) {
     case FrameCommand::LinkStatus:
     case FrameCommand::Help:
     case FrameCommand::About:
+    case FrameCommand::ConnectionCheck:
         break;
     }
     return {};

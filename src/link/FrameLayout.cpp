@@ -19,6 +19,7 @@ constexpr MenuItemLayout kCnSet[] = {{ID_SET_CLOCK, "设置时钟(&Q)\tCtrl+Q"}}
 constexpr MenuItemLayout kCnHelp[] = {
     {ID_APP_ABOUT, "关于(&A)\tCtrl+A"},
     {ID_HELP_CONTENTS, "帮助内容(&G)\tCtrl+G"},
+    {ID_HELP_CONNECTION_CHECK, "连接检查(&C)"},
 };
 constexpr MenuLayout kCnMenuBar[] = {
     {"文件(&F)", kCnFile},
@@ -44,6 +45,7 @@ constexpr MenuItemLayout kEnSet[] = {{ID_SET_CLOCK, "SetClock(&Q)\tCtrl+Q"}};
 constexpr MenuItemLayout kEnHelp[] = {
     {ID_APP_ABOUT, "About(&A)\tCtrl+A"},
     {ID_HELP_CONTENTS, "Help(&G)\tCtrl+G"},
+    {ID_HELP_CONNECTION_CHECK, "Connection check(&C)"},
 };
 constexpr MenuLayout kEnMenuBar[] = {
     {"File(&F)", kEnFile},
@@ -160,6 +162,8 @@ FrameCommand CommandForId(int id) {
         return FrameCommand::Help;
     case ID_APP_ABOUT:
         return FrameCommand::About;
+    case ID_HELP_CONNECTION_CHECK:
+        return FrameCommand::ConnectionCheck;
     default:
         return FrameCommand::None;
     }

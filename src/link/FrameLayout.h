@@ -12,26 +12,27 @@
 // is one constant.
 enum FrameCommandId : int {
     ID_SEPARATOR = 0,
-    ID_FILE_SAVE = 109,            // Save (menus, Chinese toolbar)
-    ID_APP_ABOUT = 32775,          // About
-    ID_FILE_EXPORT = 32776,        // Export
-    ID_FILE_PRINT = 32777,         // Print
-    ID_HELP_CONTENTS = 32783,      // Help
-    ID_FILE_OPEN = 32794,          // Open
-    ID_LINK_STATUS = 32795,        // LinkStatus (shows the link state only)
-    ID_SET_CLOCK = 32800,          // Set clock (menus, Chinese toolbar)
-    ID_CN_READ_HISTORY = 32803,    // Read history, Chinese
-    ID_CN_DELETE_ALL = 32806,      // Delete all, Chinese
-    ID_CN_DELETE_SELECTED = 32807, // Delete selected, Chinese
-    ID_CN_LINK = 32808,            // Link, Chinese toolbar
-    ID_EN_SAVE = 61448,            // Save, English toolbar
-    ID_EN_SET_CLOCK = 61453,       // Set clock, English toolbar
-    ID_EN_READ_HISTORY = 61454,    // Read history, English
-    ID_EN_DELETE_ALL = 61455,      // Delete all, English
-    ID_EN_DELETE_SELECTED = 61456, // Delete selected, English
-    ID_EN_EXIT = 61459,            // Exit, English toolbar
-    ID_EN_LINK = 61460,            // Link, English toolbar
-    ID_APP_EXIT = 57665,           // Exit (menus, Chinese toolbar)
+    ID_FILE_SAVE = 109,               // Save (menus, Chinese toolbar)
+    ID_APP_ABOUT = 32775,             // About
+    ID_FILE_EXPORT = 32776,           // Export
+    ID_FILE_PRINT = 32777,            // Print
+    ID_HELP_CONTENTS = 32783,         // Help
+    ID_FILE_OPEN = 32794,             // Open
+    ID_LINK_STATUS = 32795,           // LinkStatus (shows the link state only)
+    ID_SET_CLOCK = 32800,             // Set clock (menus, Chinese toolbar)
+    ID_CN_READ_HISTORY = 32803,       // Read history, Chinese
+    ID_CN_DELETE_ALL = 32806,         // Delete all, Chinese
+    ID_CN_DELETE_SELECTED = 32807,    // Delete selected, Chinese
+    ID_CN_LINK = 32808,               // Link, Chinese toolbar
+    ID_EN_SAVE = 61448,               // Save, English toolbar
+    ID_EN_SET_CLOCK = 61453,          // Set clock, English toolbar
+    ID_EN_READ_HISTORY = 61454,       // Read history, English
+    ID_EN_DELETE_ALL = 61455,         // Delete all, English
+    ID_EN_DELETE_SELECTED = 61456,    // Delete selected, English
+    ID_EN_EXIT = 61459,               // Exit, English toolbar
+    ID_EN_LINK = 61460,               // Link, English toolbar
+    ID_APP_EXIT = 57665,              // Exit (menus, Chinese toolbar)
+    ID_HELP_CONNECTION_CHECK = 32840, // Connection check, the last item of both Help menus
 };
 
 // Status bar indicators, pane 0 first.
@@ -63,6 +64,7 @@ enum class FrameCommand {
     LinkStatus,
     Help,
     About,
+    ConnectionCheck,
 };
 FrameCommand CommandForId(int id);
 

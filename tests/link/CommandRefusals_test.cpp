@@ -1,5 +1,5 @@
-#include "link/CommandRefusals.h"
 #include "common/MessageTexts.h"
+#include "link/CommandRefusals.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ TEST(CommandRefusals, EveryCommandInEveryLinkState) {
         {FrameCommand::Exit, R::None, R::None, R::None, R::None},
         {FrameCommand::Help, R::None, R::None, R::None, R::None},
         {FrameCommand::About, R::None, R::None, R::None, R::None},
+        {FrameCommand::ConnectionCheck, R::None, R::None, R::None, R::None},
         {FrameCommand::LinkStatus, R::None, R::None, R::None, R::None},
         {FrameCommand::None, R::None, R::None, R::None, R::None},
     };

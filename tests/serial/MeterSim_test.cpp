@@ -3,6 +3,7 @@
 #include "SerialTestSupport.h"
 #include "text/GbkCodec.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -153,6 +154,86 @@ TEST(MeterRecords, RecordsFollowTheSeedAndLookLikeTheMeters) {
     EXPECT_EQ(slots[1].time, "00/00/00 00:00:00");
     EXPECT_EQ(slots[3].time, "00/00/00 00:00:00");
     EXPECT_EQ(metersim::RecordReply(slots[0]), metersim::RecordReply(a[0]));
+}
+
+// The day of a record's "yy/mm/dd hh:mm:ss" time.
+QDate DayOf(const QByteArray& time) {
+    return QDate(2000 + time.left(2).toInt(), time.mid(3, 2).toInt(), time.mid(6, 2).toInt());
+}
+
+TEST(MeterRecords, TestDatesKeepTheRecordsInTheirRangeOldestFirst) {
+    // Without a range, any day of 2010 .. 2029.
+    for (const auto& r : metersim::MakeRecords(400, 9)) {
+        EXPECT_GE(DayOf(r.time).year(), 2010) << r.time.constData();
+        EXPECT_LE(DayOf(r.time).year(), 2029) << r.time.constData();
+    }
+
+    const struct {
+        const char* name;
+        metersim::DateRange asked;
+        QDate first, last; // the range the records fall in
+    } cases[] = {
+        {"a season",
+         {QDate(2026, 9, 1), QDate(2026, 11, 30)},
+         QDate(2026, 9, 1),
+         QDate(2026, 11, 30)},
+        {"across a new year",
+         {QDate(2026, 12, 1), QDate(2027, 1, 31)},
+         QDate(2026, 12, 1),
+         QDate(2027, 1, 31)},
+        {"one day",
+         {QDate(2026, 12, 18), QDate(2026, 12, 18)},
+         QDate(2026, 12, 18),
+         QDate(2026, 12, 18)},
+        {"given backwards",
+         {QDate(2026, 11, 30), QDate(2026, 9, 1)},
+         QDate(2026, 9, 1),
+         QDate(2026, 11, 30)},
+        {"past what the meter writes",
+         {QDate(2099, 6, 1), QDate(2120, 1, 1)},
+         QDate(2099, 6, 1),
+         QDate(2099, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto records = metersim::MakeRecords(300, 9, {}, c.asked);
+        ASSERT_EQ(records.size(), 300u);
+        EXPECT_EQ(metersim::MakeRecords(300, 9, {}, c.asked)[299].time, records[299].time);
+        QByteArray previous;
+        for (const auto& r : records) {
+            EXPECT_TRUE(metersim::IsWellFormedClockCommand("T " + r.time)) << r.time.constData();
+            const QDate day = DayOf(r.time);
+            EXPECT_GE(day, c.first) << r.time.constData();
+            EXPECT_LE(day, c.last) << r.time.constData();
+            EXPECT_LE(previous, r.time); // oldest first
+            previous = r.time;
+        }
+        // The records spread over the whole range.
+        EXPECT_LE(DayOf(records.front().time), c.first.addDays(3));
+        EXPECT_GE(DayOf(records.back().time), c.last.addDays(-3));
+    }
+
+    // Empty slots stay empty; the other records still rise.
+    const metersim::DateRange season{QDate(2026, 9, 1), QDate(2026, 11, 30)};
+    const auto slots = metersim::MakeRecords(6, 9, {0, 3}, season);
+    EXPECT_EQ(slots[0].time, "00/00/00 00:00:00");
+    EXPECT_EQ(slots[3].time, "00/00/00 00:00:00");
+    EXPECT_LT(slots[1].time, slots[2].time);
+    EXPECT_LT(slots[2].time, slots[4].time);
+    EXPECT_LT(slots[4].time, slots[5].time);
+}
+
+TEST(MeterRecords, DateRangesAsTheProgramTakesThem) {
+    const auto season = metersim::ParseDateRange(QStringLiteral("2026-09-01..2026-11-30"));
+    ASSERT_TRUE(season);
+    EXPECT_EQ(season->first, QDate(2026, 9, 1));
+    EXPECT_EQ(season->last, QDate(2026, 11, 30));
+    ASSERT_TRUE(metersim::ParseDateRange(QStringLiteral("2026-12-18..2026-12-18")));
+    for (const char* bad :
+         {"", "2026-09-01", "2026-09-01..", "2026-11-30..2026-09-01", "2026-02-30..2026-03-01",
+          "1999-12-31..2000-01-10", "2099-12-01..2100-01-01", "2026-09-01..2026-10-01..2026-11-01",
+          "yesterday..today"})
+        EXPECT_FALSE(metersim::ParseDateRange(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(MeterRecords, ClockCommandsAreCheckedField_by_field) {
@@ -369,12 +450,52 @@ TEST(MeterSimProgram, PrintsItsDeviceServesTheLinkAndEndsOnSignal) {
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
+TEST(MeterSimProgram, ServesRecordsTestedOnTheDaysItIsGiven) {
+    ChildProcess child;
+    ASSERT_TRUE(
+        child.Start(QStringLiteral(PM_BIN_DIR "/pm3200-meter-sim"),
+                    {QStringLiteral("--records"), QStringLiteral("3"), QStringLiteral("--seed"),
+                     QStringLiteral("6"), QStringLiteral("--test-dates"),
+                     QStringLiteral("2026-09-01..2026-11-30"), QStringLiteral("--byte-delay-us"),
+                     QStringLiteral("0")}));
+    const QString device = QString::fromLocal8Bit(child.ReadLine()).trimmed();
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
+    {
+        PlainLine meter(device);
+        ASSERT_TRUE(meter.IsOpen());
+        meter.Send("H\r");
+        const auto records = metersim::MakeRecords(
+            3, 6, {}, metersim::DateRange{QDate(2026, 9, 1), QDate(2026, 11, 30)});
+        QByteArray expected;
+        for (const auto& r : records)
+            expected += metersim::RecordReply(r);
+        expected += metersim::HistoryEndReply();
+        EXPECT_EQ(meter.Read(expected.size()), expected);
+        EXPECT_TRUE(records[0].time.startsWith("26/")) << records[0].time.constData();
+    }
+    child.Signal(SIGTERM);
+    ASSERT_TRUE(child.Wait());
+    EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
+}
+
 TEST(MeterSimProgram, RefusesBadNumbers) {
     ChildProcess child;
     ASSERT_TRUE(child.Start(QStringLiteral(PM_BIN_DIR "/pm3200-meter-sim"),
                             {QStringLiteral("--records"), QStringLiteral("many")}));
     ASSERT_TRUE(child.Wait());
     EXPECT_EQ(child.ExitCode(), 2);
+}
+
+TEST(MeterSimProgram, RefusesBadTestDates) {
+    for (const char* dates : {"2026-11-30..2026-09-01", "2026-09-01", "last-autumn"}) {
+        SCOPED_TRACE(dates);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start(QStringLiteral(PM_BIN_DIR "/pm3200-meter-sim"),
+                                {QStringLiteral("--test-dates"), QString::fromUtf8(dates)}));
+        ASSERT_TRUE(child.Wait());
+        EXPECT_EQ(child.ExitCode(), 2);
+        EXPECT_TRUE(child.Output().contains("--test-dates")) << child.Output().toStdString();
+    }
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "text/GbkCodec.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace metersim {
 namespace {
@@ -37,6 +41,27 @@ bool Number(const QByteArray& s, qsizetype& pos, int minDigits, int maxDigits, i
     return n >= minDigits;
 }
 
+QByteArray MeterTime(int yy, int mm, int dd, int hh, int mi, int ss) {
+    return TwoDigits(yy) + "/" + TwoDigits(mm) + "/" + TwoDigits(dd) + " " + TwoDigits(hh) + ":" +
+           TwoDigits(mi) + ":" + TwoDigits(ss);
+}
+
+const QDate kFirstMeterDay(2000, 1, 1);
+const QDate kLastMeterDay(2099, 12, 31);
+
+// The range in order and within the days the meter can write.
+DateRange Usable(DateRange range) {
+    if (!range.first.isValid())
+        range.first = kFirstMeterDay;
+    if (!range.last.isValid())
+        range.last = range.first;
+    if (range.last < range.first)
+        std::swap(range.first, range.last);
+    range.first = std::clamp(range.first, kFirstMeterDay, kLastMeterDay);
+    range.last = std::clamp(range.last, kFirstMeterDay, kLastMeterDay);
+    return range;
+}
+
 bool Expect(const QByteArray& s, qsizetype& pos, char c) {
     if (pos >= s.size() || s[pos] != c)
         return false;
@@ -47,12 +72,18 @@ bool Expect(const QByteArray& s, qsizetype& pos, char c) {
 } // namespace
 
 std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
-                                      const std::vector<int>& emptySlots) {
+                                      const std::vector<int>& emptySlots,
+                                      const std::optional<DateRange>& testDates) {
     // mt19937's output is fixed by the standard; the distributions are not, so none are used.
     std::mt19937 rng(seed);
     auto pick = [&rng](std::uint32_t n) { return static_cast<int>(rng() % n); };
     std::vector<StoredRecord> records;
     records.reserve(static_cast<size_t>(std::max(count, 0)));
+    const std::optional<DateRange> range =
+        testDates ? std::optional<DateRange>(Usable(*testDates)) : std::nullopt;
+    const auto days = range ? static_cast<std::uint32_t>(range->first.daysTo(range->last) + 1) : 0u;
+    // In the range: (day, second of the day) of each record, sorted and written once all are drawn.
+    std::vector<std::pair<int, int>> tested;
     for (int i = 0; i < count; ++i) {
         StoredRecord r;
         r.wavelengthNm = kWavelengths[pick(4)];
@@ -64,15 +95,40 @@ std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
             r.linear = QByteArray::number(microwatts, 'f', 2) + "uW";
         else
             r.linear = QByteArray::number(microwatts * 1000.0, 'f', 2) + "nW";
-        const int yy = 10 + pick(20), mm = 1 + pick(12), dd = 1 + pick(28);
-        const int hh = pick(24), mi = pick(60), ss = pick(60);
-        r.time = TwoDigits(yy) + "/" + TwoDigits(mm) + "/" + TwoDigits(dd) + " " + TwoDigits(hh) +
-                 ":" + TwoDigits(mi) + ":" + TwoDigits(ss);
-        if (std::find(emptySlots.begin(), emptySlots.end(), i) != emptySlots.end())
-            r.time = "00/00/00 00:00:00";
+        if (range) {
+            const int day = pick(days);
+            tested.emplace_back(day, pick(24 * 60 * 60));
+        } else {
+            const int yy = 10 + pick(20), mm = 1 + pick(12), dd = 1 + pick(28);
+            const int hh = pick(24), mi = pick(60), ss = pick(60);
+            r.time = MeterTime(yy, mm, dd, hh, mi, ss);
+        }
         records.push_back(std::move(r));
     }
+    std::sort(tested.begin(), tested.end());
+    for (size_t i = 0; i < tested.size(); ++i) {
+        const QDate day = range->first.addDays(tested[i].first);
+        const int second = tested[i].second;
+        records[i].time = MeterTime(day.year() % 100, day.month(), day.day(), second / 3600,
+                                    second / 60 % 60, second % 60);
+    }
+    for (const int slot : emptySlots) {
+        if (slot >= 0 && slot < static_cast<int>(records.size()))
+            records[static_cast<size_t>(slot)].time = "00/00/00 00:00:00";
+    }
     return records;
+}
+
+std::optional<DateRange> ParseDateRange(const QString& text) {
+    const QStringList ends = text.split(QStringLiteral(".."));
+    if (ends.size() != 2)
+        return std::nullopt;
+    const DateRange range{QDate::fromString(ends[0].trimmed(), Qt::ISODate),
+                          QDate::fromString(ends[1].trimmed(), Qt::ISODate)};
+    if (!range.first.isValid() || !range.last.isValid() || range.last < range.first ||
+        range.first < kFirstMeterDay || range.last > kLastMeterDay)
+        return std::nullopt;
+    return range;
 }
 
 QByteArray RecordReply(const StoredRecord& record, bool noise) {

@@ -1,7 +1,9 @@
 #pragma once
 // The meter's stored history records and the exact reply texts it sends for them (GBK).
 #include <QByteArray>
+#include <QDate>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace metersim {
@@ -13,10 +15,24 @@ struct StoredRecord {
     QByteArray time;   // "yy/mm/dd hh:mm:ss"; "00/00/00 00:00:00" in an empty slot
 };
 
+// The days the stored records were tested on, both included. The meter writes two-digit years,
+// so the range is kept within 2000-01-01 .. 2099-12-31; a range given backwards is turned round.
+struct DateRange {
+    QDate first;
+    QDate last;
+};
+
 // count records, the same for the same seed on every machine; the positions listed in
-// emptySlots are empty slots.
+// emptySlots are empty slots. Without testDates the test times fall on any day of the years
+// 2010 .. 2029 in no order; with it they fall in that range and rise with the position, as a meter
+// stores them when they are tested.
 std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
-                                      const std::vector<int>& emptySlots = {});
+                                      const std::vector<int>& emptySlots = {},
+                                      const std::optional<DateRange>& testDates = {});
+
+// "2026-09-01..2026-11-30" (ISO dates, the first not after the last, years 2000 .. 2099), as the
+// simulator program takes it; nullopt for anything else.
+std::optional<DateRange> ParseDateRange(const QString& text);
 
 // One record's reply, e.g.
 // "波长:     1310nm\r\n线性功率: 12.34uW\r\n对数功率: -19.09dBm\r\n时间:     12/11/27

@@ -43,8 +43,8 @@ QString ReadLink(const QString& path) {
 
 struct MeterSimulator::Impl {
     explicit Impl(Options o)
-        : options(std::move(o)),
-          records(MakeRecords(options.records, options.seed, options.emptySlots)) {}
+        : options(std::move(o)), records(MakeRecords(options.records, options.seed,
+                                                     options.emptySlots, options.testDates)) {}
 
     const Options options;
 

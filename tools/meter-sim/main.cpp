@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption noise(
         QStringLiteral("noise"),
         QStringLiteral("Put zero bytes and a GBK lead byte before the \"$\" of text replies."));
-    parser.addOptions({link, records, seed, empty, pace, probe, delay, silent, vanish, noise});
+    const QCommandLineOption dates(QStringLiteral("test-dates"),
+                                   QStringLiteral("The days the records were tested, oldest first "
+                                                  "(default: any day of 2010 .. 2029)."),
+                                   QStringLiteral("YYYY-MM-DD..YYYY-MM-DD"));
+    parser.addOptions(
+        {link, records, seed, empty, dates, pace, probe, delay, silent, vanish, noise});
     parser.process(app);
 
     metersim::Options options;
@@ -77,6 +82,16 @@ int main(int argc, char** argv) {
     if (!ok || options.records < 0 || options.byteDelayUs < 0 || options.replyDelayMs < 0) {
         std::fprintf(stderr, "pm3200-meter-sim: invalid number in the options\n");
         return 2;
+    }
+    if (parser.isSet(dates)) {
+        options.testDates = metersim::ParseDateRange(parser.value(dates));
+        if (!options.testDates) {
+            std::fprintf(stderr,
+                         "pm3200-meter-sim: --test-dates takes FIRST..LAST, two dates such as "
+                         "2026-09-01..2026-11-30, the first not after the last, years 2000 to "
+                         "2099\n");
+            return 2;
+        }
     }
 
     // The signals are taken by sigwait below, not by handlers.

@@ -6,8 +6,11 @@
 #include "app/ui/FrameImages.h"
 #include "app/ui/HelpLauncher.h"
 #include "data/ui/CPage1.h"
+#include "doctor/MachineProbe.h"
+#include "doctor/ui/CConnectionCheckDialog.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
+#include "link/PortCandidates.h"
 #include "link/Protocol.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
@@ -449,6 +452,9 @@ void CMainFrame::OnCommand(int id) {
     case FrameCommand::About:
         OnAbout();
         break;
+    case FrameCommand::ConnectionCheck:
+        OnConnectionCheck();
+        break;
     case FrameCommand::LinkStatus: // the button only shows the link state
     case FrameCommand::None:
         break;
@@ -535,14 +541,29 @@ void CMainFrame::OnAbout() {
         m_services.runDialog(dialog);
 }
 
+void CMainFrame::OnConnectionCheck() {
+    // The ports the user named are checked too: pseudo-terminals and odd devices are not listed.
+    CConnectionCheckDialog dialog(
+        m_language,
+        [this] {
+            QStringList ports = m_pLink ? m_pLink->ExplicitPorts() : QStringList();
+            if (m_pLink && !m_pLink->PortSources().configPath.isEmpty())
+                ports += ConfiguredPorts(m_pLink->PortSources().configPath);
+            return doctor::FormatReportText(doctor::CheckThisMachine(ports, m_language));
+        },
+        this);
+    if (m_services.runDialog)
+        m_services.runDialog(dialog);
+}
+
 void CMainFrame::OnHelp() {
     const QString dir = m_services.programDir ? m_services.programDir() : QString();
     HelpChoice choice = ChooseHelp(m_language, dir, FileExists);
     if (choice.kind == HelpChoice::Kind::OpenFile) {
-        // A file the desktop cannot open (no viewer) falls back to the built-in help.
+        // A file the desktop cannot open (no viewer) falls back to the HTML help.
         if (m_services.openUrl && m_services.openUrl(QUrl::fromLocalFile(choice.path)))
             return;
-        choice = BuiltInOrMissing(m_language, choice.path, FileExists);
+        choice = HtmlOrMissing(m_language, dir, choice.path, FileExists);
     }
     ShowHelp(choice);
 }
@@ -554,7 +575,7 @@ void CMainFrame::ShowHelp(const HelpChoice& choice) {
         if (m_services.openUrl)
             m_services.openUrl(QUrl::fromLocalFile(choice.path));
         break;
-    case HelpChoice::Kind::ShowBuiltIn:
+    case HelpChoice::Kind::ShowHtml:
         if (!m_helpWindow)
             m_helpWindow = CreateHelpWindow(choice.path, this);
         m_helpWindow->show();

@@ -102,6 +102,8 @@ public:
     void OnLink();
     void OnHelp();
     void OnAbout();
+    // Help > Connection check: the report of the connection check in a dialog.
+    void OnConnectionCheck();
 
     // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
     // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command

@@ -26,17 +26,18 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Serial device to try when searching for the "
                                                  "meter (may be repeated)."),
                                   QStringLiteral("PATH"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Start a simulated meter inside the program."));
     QCommandLineOption quitAfterShow(QStringLiteral("quit-after-show"),
                                      QStringLiteral("End once the main window is shown."));
     quitAfterShow.setFlags(QCommandLineOption::HiddenFromHelp);
-    QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Read the history, save a picture, end."),
-                                  QStringLiteral("PNG"));
-    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(port);
+    parser.addOption(demo);
     parser.addOption(quitAfterShow);
-    parser.addOption(screenshot);
 
     const QString program = arguments.isEmpty() ? QStringLiteral("pm3200") : arguments.first();
     const QString usage = QStringLiteral("Try '%1 --help'.").arg(QFileInfo(program).fileName());
@@ -51,32 +52,41 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
         o.action = CommandLineOptions::Action::Help;
         return o;
     }
+    if (parser.isSet(version)) {
+        o.action = CommandLineOptions::Action::Version;
+        return o;
+    }
     for (const QString& path : parser.values(port)) {
         if (path.trimmed().isEmpty())
             return Failure(QStringLiteral("The option --port needs a device path.\n") + usage);
         if (!o.ports.contains(path))
             o.ports.append(path);
     }
+    o.demo = parser.isSet(demo);
     o.quitAfterShow = parser.isSet(quitAfterShow);
-    if (parser.isSet(screenshot)) {
-        o.screenshotPath = parser.value(screenshot);
-        if (o.screenshotPath.trimmed().isEmpty())
-            return Failure(QStringLiteral("The option --screenshot needs a file path.\n") + usage);
-    }
     return o;
 }
 
 QString CommandLineHelpText(const QString& programName) {
-    return QStringLiteral("Usage: %1 [--port PATH]...\n"
+    return QStringLiteral("Usage: %1 [--demo] [--port PATH]...\n"
                           "Desktop management software for the handheld optical power meter.\n"
                           "\n"
                           "Options:\n"
-                          "  --port PATH  also try this serial device when searching for the\n"
-                          "               meter (may be given several times)\n"
-                          "  -h, --help   show this help and exit\n"
+                          "  --port PATH    also try this serial device when searching for the\n"
+                          "                 meter (may be given several times)\n"
+                          "  --demo         start a simulated meter inside the program; Link\n"
+                          "                 finds it first\n"
+                          "  -v, --version  show the version and exit\n"
+                          "  -h, --help     show this help and exit\n"
                           "\n"
                           "The interface language is set in config.ini beside the program.\n")
         .arg(programName);
+}
+
+QString CommandLineVersionText(const QString& programName, const QString& version) {
+    return QStringLiteral("%1 %2\n"
+                          "Desktop management software for the handheld optical power meter.\n")
+        .arg(programName, version);
 }
 
 void SetUserNamedPorts(const QStringList& ports) {

@@ -14,17 +14,24 @@ static void InitHelpResources() {
     Q_INIT_RESOURCE(frame_help);
 }
 
-QString BuiltInHelpPage(UiLanguage language) {
-    InitHelpResources();
-    return IsChinese(language) ? QStringLiteral(":/help/help_cn.html")
-                               : QStringLiteral(":/help/help_en.html");
+QString HtmlHelpFileName(UiLanguage language) {
+    return IsChinese(language) ? QStringLiteral("help_opm_c.html")
+                               : QStringLiteral("help_opm_e.html");
 }
 
-HelpChoice BuiltInOrMissing(UiLanguage language, const QString& lookedFor,
-                            const std::function<bool(const QString&)>& exists) {
-    const QString page = BuiltInHelpPage(language);
-    if (exists(page))
-        return {HelpChoice::Kind::ShowBuiltIn, page};
+QString BuiltInHelpPage(UiLanguage language) {
+    InitHelpResources();
+    return QStringLiteral(":/help/") + HtmlHelpFileName(language);
+}
+
+HelpChoice HtmlOrMissing(UiLanguage language, const QString& programDir, const QString& lookedFor,
+                         const std::function<bool(const QString&)>& exists) {
+    const QString beside = QDir(programDir).filePath(HtmlHelpFileName(language));
+    if (exists(beside))
+        return {HelpChoice::Kind::ShowHtml, beside};
+    const QString builtIn = BuiltInHelpPage(language);
+    if (exists(builtIn))
+        return {HelpChoice::Kind::ShowHtml, builtIn};
     return {HelpChoice::Kind::Missing, lookedFor};
 }
 
@@ -36,10 +43,10 @@ HelpChoice ChooseHelp(UiLanguage language, const QString& programDir,
     const QString path = QDir(programDir).filePath(file);
     if (exists(path))
         return {HelpChoice::Kind::OpenFile, path};
-    return BuiltInOrMissing(language, path, exists);
+    return HtmlOrMissing(language, programDir, path, exists);
 }
 
-QWidget* CreateHelpWindow(const QString& resourcePath, QWidget* parent) {
+QWidget* CreateHelpWindow(const QString& page, QWidget* parent) {
     InitHelpResources();
     auto* window = new QDialog(parent);
     window->setObjectName(QStringLiteral("helpWindow"));
@@ -47,11 +54,12 @@ QWidget* CreateHelpWindow(const QString& resourcePath, QWidget* parent) {
     window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* browser = new QTextBrowser(window);
     browser->setOpenExternalLinks(true);
-    browser->setSource(QUrl(QStringLiteral("qrc") + resourcePath));
+    browser->setSource(page.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + page)
+                                                         : QUrl::fromLocalFile(page));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
     window->setWindowTitle(browser->documentTitle());
-    window->resize(720, 560);
+    window->resize(760, 600);
     return window;
 }

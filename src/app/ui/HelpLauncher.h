@@ -1,6 +1,8 @@
 #pragma once
-// What the Help command opens: the compiled help file beside the program when it exists, else
-// the HTML help built into the program, and the program's directory when no language is set.
+// What the Help command opens, in this order: the compiled help file beside the program when
+// it exists; else the HTML help beside the program (help_opm_e.html, help_opm_c.html), shown in
+// the program's help window; else the same HTML built into the program; else a message naming
+// the file looked for. With no language set, the program's directory is opened.
 #include "common/UiLanguage.h"
 
 #include <QString>
@@ -12,7 +14,7 @@ struct HelpChoice {
     enum class Kind {
         OpenFile,      // hand `path` to the desktop
         OpenDirectory, // hand the directory `path` to the desktop (no language set)
-        ShowBuiltIn,   // show the built-in HTML page `path` (a resource path)
+        ShowHtml,      // show the HTML page `path` (a file, or a resource path) in the help window
         Missing,       // nothing to show; `path` is the file that was looked for
     };
     Kind kind = Kind::Missing;
@@ -20,8 +22,11 @@ struct HelpChoice {
     bool operator==(const HelpChoice&) const = default;
 };
 
-// The built-in HTML help page for the language (a resource path); Chinese for the Chinese
-// variants, English otherwise.
+// The HTML help's file name for the language: Chinese for the Chinese variants, English
+// otherwise.
+QString HtmlHelpFileName(UiLanguage language);
+
+// The HTML help page built into the program for the language (a resource path).
 QString BuiltInHelpPage(UiLanguage language);
 
 // The choice for a language and the program's directory; `exists` tells whether a file (or a
@@ -29,9 +34,11 @@ QString BuiltInHelpPage(UiLanguage language);
 HelpChoice ChooseHelp(UiLanguage language, const QString& programDir,
                       const std::function<bool(const QString&)>& exists);
 
-// The same, with the built-in page as the fall-back after a file the desktop could not open.
-HelpChoice BuiltInOrMissing(UiLanguage language, const QString& lookedFor,
-                            const std::function<bool(const QString&)>& exists);
+// The HTML pages (beside the program, then built in) as the fall-back after the compiled help
+// file `lookedFor`, which the desktop could not open.
+HelpChoice HtmlOrMissing(UiLanguage language, const QString& programDir, const QString& lookedFor,
+                         const std::function<bool(const QString&)>& exists);
 
-// A window showing a built-in help page; the caller owns it through `parent`.
-QWidget* CreateHelpWindow(const QString& resourcePath, QWidget* parent);
+// A window showing an HTML help page (a file or a resource path); the caller owns it through
+// `parent`.
+QWidget* CreateHelpWindow(const QString& page, QWidget* parent);

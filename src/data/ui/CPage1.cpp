@@ -2,6 +2,7 @@
 
 #include "common/MessageBoxSeam.h"
 #include "common/UiLanguage.h"
+#include "data/RecordLayouts.h"
 #include "graph/ui/CPage2.h"
 #include "text/GbkCodec.h"
 
@@ -13,11 +14,6 @@
 CPage1* g_pPage1 = nullptr;
 IPageStatusPane* g_pPageStatusPane = nullptr;
 QTabBar* g_pPageTabs = nullptr;
-
-namespace {
-// The widest layout has ten columns; every layout change deletes column 0 this often.
-constexpr int kColumnsDeletedPerLayout = 10;
-} // namespace
 
 CPage1::CPage1(QWidget* parent)
     : QWidget(parent), m_parser(m_store, *this, m_texts), m_list(nullptr) {
@@ -63,59 +59,19 @@ void CPage1::SetMainTexts(const CMainTexts& texts) {
 }
 
 void CPage1::ApplyRecordsLayout() {
-    ApplyMeasurementLayout(200);
+    layouts::ApplyMeasurementLayout(m_store, m_mainTexts, layouts::kFileDescriptionWidth);
 }
 
 void CPage1::ApplyDownloadLayout() {
-    ApplyMeasurementLayout(150);
-}
-
-void CPage1::ApplyMeasurementLayout(int descriptionWidth) {
-    const CMainTexts& t = m_mainTexts;
-    ReplaceColumns({{t.m_strColNo, 150},
-                    {t.m_strColWavelength, 150},
-                    {t.m_strColLinear, 100},
-                    {t.m_strColLog, 150},
-                    {t.m_strColTestTime, 150},
-                    {t.m_strColDescription, descriptionWidth}});
+    layouts::ApplyMeasurementLayout(m_store, m_mainTexts, layouts::kDownloadDescriptionWidth);
 }
 
 std::pair<int, int> CPage1::SystemParamWidths(UiLanguage language) {
-    switch (language) {
-    case LANG_CN_BRANDED:
-    case LANG_CN_GENERIC:
-        return {50, 100};
-    case LANG_EN_BRANDED:
-    case LANG_EN_GENERIC:
-        return {80, 200};
-    case LANG_UNSET:
-        break;
-    }
-    return {80, 150};
+    return layouts::SystemParamWidths(language);
 }
 
 void CPage1::ApplySystemParamLayout() {
-    const auto [first, other] = SystemParamWidths(ClassifyLanguage(m_strLanguage));
-    const CMainTexts& t = m_mainTexts;
-    std::vector<ColumnSpec> columns;
-    columns.push_back({t.m_strColWavelength, first});
-    columns.push_back({t.m_strColWlCal, other});
-    for (const QByteArray& title : t.m_strColRangeCal)
-        columns.push_back({title, other});
-    ReplaceColumns(columns);
-}
-
-void CPage1::ReplaceColumns(std::initializer_list<ColumnSpec> columns) {
-    ReplaceColumns(std::vector<ColumnSpec>(columns));
-}
-
-void CPage1::ReplaceColumns(const std::vector<ColumnSpec>& columns) {
-    m_store.DeleteAllRows();
-    for (int i = 0; i < kColumnsDeletedPerLayout; ++i)
-        m_store.DeleteColumn(0);
-    int pos = 0;
-    for (const ColumnSpec& column : columns)
-        m_store.InsertColumn(pos++, column.title, column.width);
+    layouts::ApplySystemParamLayout(m_store, m_mainTexts, ClassifyLanguage(m_strLanguage));
 }
 
 void CPage1::HandOverReply(const QByteArray& reply) {

@@ -136,14 +136,6 @@ public:
     QByteArray m_strLanguage; // the raw language setting read at initialisation
 
 private:
-    struct ColumnSpec {
-        QByteArray title;
-        int width;
-    };
-    // The six measurement columns; only the description's width differs between the layouts.
-    void ApplyMeasurementLayout(int descriptionWidth);
-    void ReplaceColumns(std::initializer_list<ColumnSpec> columns);
-    void ReplaceColumns(const std::vector<ColumnSpec>& columns);
     void ScrollToLastRow();
 
     CRecordStore m_store;

@@ -36,6 +36,31 @@ TEST(CommandLine, AcceptedLines) {
     }
 }
 
+TEST(CommandLine, DemoAndVersion) {
+    struct Case {
+        QStringList args;
+        Action action;
+        bool demo;
+        QStringList ports;
+    };
+    const Case cases[] = {
+        {{"pm3200", "--demo"}, Action::Run, true, {}},
+        {{"pm3200", "--demo", "--port", "/dev/ttyUSB0"}, Action::Run, true, {"/dev/ttyUSB0"}},
+        {{"pm3200", "--port", "/dev/ttyUSB0"}, Action::Run, false, {"/dev/ttyUSB0"}},
+        {{"pm3200", "--version"}, Action::Version, false, {}},
+        {{"pm3200", "-v"}, Action::Version, false, {}},
+        {{"pm3200", "--demo", "--version"}, Action::Version, false, {}},
+        {{"pm3200", "--version", "--help"}, Action::Help, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineOptions o = ParseCommandLine(c.args);
+        EXPECT_EQ(o.action, c.action);
+        EXPECT_EQ(o.demo, c.demo);
+        EXPECT_EQ(o.ports, c.ports);
+    }
+}
+
 TEST(CommandLine, RejectedLinesSayWhatIsWrong) {
     struct Case {
         QStringList args;
@@ -47,6 +72,8 @@ TEST(CommandLine, RejectedLinesSayWhatIsWrong) {
         {{"pm3200", "--port"}, "--port"},
         {{"pm3200", "--port", ""}, "--port"},
         {{"pm3200", "--port", "/dev/a", "-x"}, "x"},
+        {{"pm3200", "--demo=yes"}, "demo"},
+        {{"pm3200", "--screenshot", "a.png"}, "screenshot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -71,10 +98,10 @@ struct RunResult {
     QString err;
 };
 
-RunResult RunProgram(const QStringList& args) {
+RunResult RunProgram(const QStringList& args, const QString& platform = "offscreen") {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", platform);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(PM_BIN_DIR "/pm3200"), args);
     RunResult r;
@@ -92,12 +119,36 @@ RunResult RunProgram(const QStringList& args) {
 TEST(CommandLine, ProgramPrintsHelpAndExitsWithZero) {
     const RunResult r = RunProgram({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.contains("--port PATH")) << r.out.toStdString();
+    for (const char* option : {"--port PATH", "--demo", "--version", "--help"})
+        EXPECT_TRUE(r.out.contains(option)) << option << "\n" << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("quit-after-show"));
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoWindowSystem) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = RunProgram({option}, "no-such-platform");
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("pm3200")) << r.out.toStdString();
+    }
+}
+
+TEST(CommandLine, QtsOwnOptionsAreNotErrors) {
+    const RunResult r = RunProgram({"-platform", "offscreen", "--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
+}
+
+TEST(CommandLine, ProgramPrintsItsVersionAndExitsWithZero) {
+    const RunResult r = RunProgram({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
 }
 
 TEST(CommandLine, ProgramRejectsUnknownArgumentsWithExitCodeTwo) {
     for (const QStringList& args :
-         {QStringList{"--bogus"}, QStringList{"stray"}, QStringList{"--port"}}) {
+         {QStringList{"--bogus"}, QStringList{"stray"}, QStringList{"--port"},
+          QStringList{"--demo", "--no-such-option"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const RunResult r = RunProgram(args);
         EXPECT_EQ(r.exitCode, 2);

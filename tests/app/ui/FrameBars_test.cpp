@@ -1,6 +1,7 @@
 #include "FrameFixture.h"
 
 #include "app/ui/CPM3200_ProjectView.h"
+#include "app/ui/FrameImages.h"
 #include "link/FrameLayout.h"
 #include "text/GbkCodec.h"
 
@@ -80,6 +81,7 @@ TEST_F(FrameBars, EnglishMenuItemsExactly) {
         {32800, "SetClock(&Q)\tCtrl+Q"},
         {32775, "About(&A)\tCtrl+A"},
         {32783, "Help(&G)\tCtrl+G"},
+        {32840, "Connection check(&C)"},
     };
     EXPECT_EQ(MenuItems(frame), expected);
 }
@@ -168,6 +170,29 @@ bool HasVisiblePixels(const QImage& image) {
             if (qAlpha(image.pixel(x, y)) > 0)
                 return true;
     return false;
+}
+
+TEST(FrameImages, EveryPictureIsAFileNamedByWhatItShows) {
+    struct Case {
+        int id;
+        const char* file;
+    };
+    for (const Case& c :
+         {Case{150, ":/toolbar/history-data.png"}, Case{161, ":/toolbar/link.png"},
+          Case{166, ":/toolbar/link-connected.png"}, Case{167, ":/toolbar/link-disconnected.png"},
+          Case{151, ":/toolbar/spare-151.png"}})
+        EXPECT_EQ(FrameImageFile(c.id), QString::fromLatin1(c.file)) << c.id;
+    for (int id : kImageListIcons) {
+        const QImage normal(FrameImageFile(id));
+        QString twin = FrameImageFile(id);
+        twin.replace(QStringLiteral(".png"), QStringLiteral("@2x.png"));
+        const QImage large(twin);
+        EXPECT_EQ(normal.size(), QSize(32, 32)) << id;
+        EXPECT_EQ(large.size(), QSize(64, 64)) << id;
+    }
+    const QIcon app = ApplicationIcon();
+    for (int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_EQ(app.pixmap(size, size).size(), QSize(size, size)) << size;
 }
 
 TEST_F(FrameBars, ImageListHoldsTwentyTwoPicturesNoneBlank) {

@@ -60,6 +60,8 @@ std::string Expected(FrameCommand command) {
         return "QDialog "; // no .chm beside the program: the built-in help window
     case FrameCommand::About:
         return "CDialogAbout ";
+    case FrameCommand::ConnectionCheck:
+        return "CConnectionCheckDialog ";
     case FrameCommand::LinkStatus:
     case FrameCommand::None:
         break;
@@ -99,7 +101,7 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        EXPECT_EQ(triggered, 11 + 10); // menu items and toolbar buttons
+        EXPECT_EQ(triggered, 12 + 10); // menu items (the connection check too) and toolbar buttons
         EXPECT_EQ(m_portCloses, 0);
     }
 }
@@ -330,6 +332,29 @@ TEST_F(FrameHelp, WithoutTheCompiledHelpTheBuiltInHelpOfTheLanguageShows) {
         frame.OnHelp();
         EXPECT_EQ(frame.HelpWindow(), help);
         EXPECT_TRUE(help->isVisible());
+    }
+}
+
+TEST_F(FrameHelp, TheHtmlHelpBesideTheProgramComesBeforeTheBuiltInCopy) {
+    struct Case {
+        const char* value;
+        const char* file;
+    };
+    for (const Case& c : {Case{"1", "help_opm_e.html"}, Case{"0", "help_opm_c.html"}}) {
+        SCOPED_TRACE(c.value);
+        CMainFrame& frame = Make(c.value);
+        QFile page(QDir(m_programDir).filePath(c.file));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Beside</title></head><body>beside</body></html>");
+        page.close();
+        frame.OnHelp();
+        EXPECT_TRUE(m_opened.empty());
+        QWidget* help = frame.HelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->windowTitle(), QStringLiteral("Beside"));
+        auto* browser = help->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->source(), QUrl::fromLocalFile(page.fileName()));
     }
 }
 

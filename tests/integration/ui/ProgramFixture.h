@@ -78,6 +78,9 @@ protected:
         return o;
     }
 
+    // The devices the user names on the command line; discovery probes only these.
+    virtual QStringList NamedPorts() const { return {m_sim->PortPath()}; }
+
     void SetUp() override {
         g_bFirstShow = true;
         g_bConnected = false;
@@ -100,15 +103,15 @@ protected:
 
         // The meter's device as the user names it on the command line.
         m_previousPorts = UserNamedPorts();
-        SetUserNamedPorts({m_sim->PortPath()});
+        SetUserNamedPorts(NamedPorts());
         m_app = std::make_unique<CPM3200_ProjectApp>();
         ASSERT_TRUE(m_app->InitInstance());
         m_frame = m_app->MainFrame();
         m_link = m_frame->LinkController();
         ASSERT_NE(m_link, nullptr);
-        ASSERT_EQ(m_link->ExplicitPorts(), QStringList{m_sim->PortPath()});
-        // Only the simulator is probed, never a serial port of the machine.
-        m_link->SetPortSources({{m_sim->PortPath()}, QString(), false});
+        ASSERT_EQ(m_link->ExplicitPorts(), NamedPorts());
+        // Only the simulators are probed, never a serial port of the machine.
+        m_link->SetPortSources({NamedPorts(), QString(), false});
         m_link->SetManualTimers(true);
 
         CMainFrame::Services& s = m_frame->GetServices();
@@ -188,10 +191,11 @@ protected:
     }
 
     // Every record the meter stores, as the history download lists it.
-    Table ExpectedHistoryTable() const {
+    Table ExpectedHistoryTable() const { return ExpectedHistoryTable(*m_sim); }
+    static Table ExpectedHistoryTable(const metersim::MeterSimulator& meter) {
         Table t;
         int number = 0;
-        for (const metersim::StoredRecord& rec : m_sim->Records()) {
+        for (const metersim::StoredRecord& rec : meter.Records()) {
             if (rec.time.startsWith("00/00/00"))
                 continue; // an empty slot gives no row
             QByteArray linear = rec.linear;

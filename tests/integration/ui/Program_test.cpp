@@ -1,8 +1,10 @@
 // The program's own executable, started the way a person starts it (on the offscreen
-// platform): its main window comes up; and with the simulator on a named port it reads the
-// meter's history and shows it.
+// platform): its main window comes up, also with the built-in demo meter running; and the
+// screenshot tool, running the program's application with the simulator on a named port, reads
+// the meter's history and shows it.
 #include <MeterSim.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,12 +20,15 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun RunProgram(const QStringList& args) {
+const QString kProgram = QStringLiteral(PM_BIN_DIR "/pm3200");
+const QString kScreenshotTool = QStringLiteral(PM_BIN_DIR "/pm3200-screenshot");
+
+ProgramRun RunProgram(const QStringList& args, const QString& program = kProgram) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(PM_BIN_DIR "/pm3200"), args);
+    process.start(program, args);
     ProgramRun r;
     if (!process.waitForStarted(30000))
         return r;
@@ -54,8 +59,9 @@ TEST(Program, ReadsTheHistoryOfTheMeterOnTheNamedPort) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("window.png"));
 
-    const ProgramRun r = RunProgram(
-        {QStringLiteral("--port"), meter.PortPath(), QStringLiteral("--screenshot"), png});
+    const ProgramRun r =
+        RunProgram({QStringLiteral("--port"), meter.PortPath(), QStringLiteral("--window"), png},
+                   kScreenshotTool);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(meter.Commands(), (std::vector<QByteArray>{"?", "H"}));
@@ -68,10 +74,48 @@ TEST(Program, ReadsTheHistoryOfTheMeterOnTheNamedPort) {
 
 TEST(Program, RefusesAScreenshotWithoutAPath) {
     const ProgramRun r =
-        RunProgram({QStringLiteral("--screenshot="), QStringLiteral("--quit-after-show")});
+        RunProgram({QStringLiteral("--window="), QStringLiteral("--demo")}, kScreenshotTool);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("--screenshot"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--window"))) << r.err.toStdString();
+}
+
+TEST(Program, TheScreenshotRunIsNoLongerPartOfTheProgram) {
+    const ProgramRun r = RunProgram({QStringLiteral("--screenshot"), QStringLiteral("x.png")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("screenshot"))) << r.err.toStdString();
+}
+
+TEST(Program, ShowsItsWindowAndEndsCleanlyWithTheDemoMeterRunning) {
+    const ProgramRun r =
+        RunProgram({QStringLiteral("--demo"), QStringLiteral("--quit-after-show")});
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("window shown\n"));
+}
+
+TEST(Program, DemoDownloadReportAndChartPictures) {
+    QTemporaryDir dir;
+    const QString window = dir.filePath(QStringLiteral("window.png"));
+    const QString chart = dir.filePath(QStringLiteral("chart.png"));
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    const ProgramRun r = RunProgram({QStringLiteral("--demo"), QStringLiteral("--window"), window,
+                                     QStringLiteral("--report-pdf"), pdf, QStringLiteral("--chart"),
+                                     chart, QStringLiteral("--real-time-file"),
+                                     dir.filePath(QStringLiteral("readings.ref"))},
+                                    kScreenshotTool);
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The demo meter's 36 slots hold 35 records.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("(35 rows)"))) << r.err.toStdString();
+    for (const QString& png : {window, chart}) {
+        const QImage picture(png);
+        EXPECT_FALSE(picture.isNull()) << png.toStdString();
+    }
+    QFile report(pdf);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.read(5) == "%PDF-");
 }
 
 } // namespace

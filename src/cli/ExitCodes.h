@@ -1,0 +1,14 @@
+#pragma once
+// The exit codes of pm3200-cli.
+namespace cli {
+
+enum ExitCode : int {
+    EXIT_OK = 0,
+    EXIT_USAGE = 1,     // wrong arguments, or a confirmation declined
+    EXIT_NOT_FOUND = 2, // no meter answered on any candidate port
+    EXIT_LINK_LOST = 3, // the link went down during the job (watchdog, unplug, no answer)
+    EXIT_FILE = 4,      // a file could not be read or written
+    EXIT_REFUSED = 5,   // the meter answered that it did not carry out the setting
+};
+
+} // namespace cli

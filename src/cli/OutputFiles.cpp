@@ -1,0 +1,122 @@
+#include "cli/OutputFiles.h"
+
+#include "common/AtomicFile.h"
+#include "data/CsvExport.h"
+#include "data/DataFileCommands.h"
+#include "data/DataFiles.h"
+#include "data/RecordLayouts.h"
+#include "data/RecordStore.h"
+#include "data/XlsxExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace cli {
+
+FileKind KindOfPath(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("ref"))
+        return FileKind::RealTime;
+    if (suffix == QLatin1String("hif"))
+        return FileKind::History;
+    if (suffix == QLatin1String("syf"))
+        return FileKind::SystemParams;
+    if (suffix == QLatin1String("csv"))
+        return FileKind::Csv;
+    if (suffix == QLatin1String("xlsx"))
+        return FileKind::Xlsx;
+    return FileKind::Unknown;
+}
+
+QString KindName(FileKind kind) {
+    switch (kind) {
+    case FileKind::RealTime:
+        return QStringLiteral("real-time data file");
+    case FileKind::History:
+        return QStringLiteral("history data file");
+    case FileKind::SystemParams:
+        return QStringLiteral("system parameter file");
+    case FileKind::Csv:
+        return QStringLiteral("CSV file");
+    case FileKind::Xlsx:
+        return QStringLiteral("Excel workbook");
+    case FileKind::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown file");
+}
+
+QString CannotWriteReason(const QString& path) {
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("%1 is a directory").arg(path);
+    const QString dir = file.absolutePath();
+    const QFileInfo dirInfo(dir);
+    if (!dirInfo.exists())
+        return QStringLiteral("the directory %1 does not exist").arg(dir);
+    if (!dirInfo.isDir())
+        return QStringLiteral("%1 is no directory").arg(dir);
+    // The file is made beside the target and renamed over it: the directory must be writable.
+    if (access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("the directory %1 is not writable").arg(dir);
+    return {};
+}
+
+Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path) {
+    switch (kind) {
+    case FileKind::RealTime:
+        return WriteFileAtomically(path, datafiles::WriteRealTimeFile(store));
+    case FileKind::History:
+        return WriteFileAtomically(path, datafiles::WriteHistoryFile(store));
+    case FileKind::Csv:
+        return csvexport::ExportCsv(store, path);
+    case FileKind::Xlsx:
+        return xlsxexport::ExportXlsx(store, path);
+    case FileKind::SystemParams:
+    case FileKind::Unknown:
+        break;
+    }
+    return Outcome::Failure(FailureKind::Io,
+                            QStringLiteral("a %1 cannot be written").arg(KindName(kind)));
+}
+
+Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
+                     UiLanguage language, CRecordStore& store, qsizetype* read) {
+    QByteArray content;
+    if (Outcome outcome = ReadWholeFile(path, CDataFileCommands::kMaxFileBytes, &content); !outcome)
+        return outcome;
+    bool truncated = false;
+    *read = 0;
+    if (kind == FileKind::SystemParams) {
+        layouts::ApplySystemParamLayout(store, texts, language);
+        *read = datafiles::ReadSystemParamRecords(
+            content,
+            [&](SystemParamRecord&& rec) {
+                const int row = store.InsertRow(store.RowCount(), rec[SYS_COL_WAVELENGTH]);
+                for (int col = SYS_COL_WL_CAL; col < SYSTEM_PARAM_COLUMNS; ++col)
+                    store.SetCellText(row, col, rec[col]);
+            },
+            datafiles::kMaxRecordsPerFile, &truncated);
+    } else {
+        layouts::ApplyMeasurementLayout(store, texts, layouts::kFileDescriptionWidth);
+        const auto fileKind = kind == FileKind::RealTime ? datafiles::MeasurementFileKind::RealTime
+                                                         : datafiles::MeasurementFileKind::History;
+        *read = datafiles::ReadMeasurementRecords(
+            content, fileKind,
+            [&](MeasurementRecord&& rec) {
+                const int row = store.InsertRow(store.RowCount(), rec[COL_NO]);
+                for (int col :
+                     {COL_DESCRIPTION, COL_WAVELENGTH, COL_LINEAR, COL_LOG, COL_TEST_TIME})
+                    store.SetCellText(row, col, rec[col]);
+            },
+            datafiles::kMaxRecordsPerFile, &truncated);
+    }
+    if (truncated)
+        return Outcome::Failure(
+            FailureKind::TooLarge,
+            QStringLiteral("it holds more than %1 records").arg(datafiles::kMaxRecordsPerFile));
+    return Outcome::Success();
+}
+
+} // namespace cli

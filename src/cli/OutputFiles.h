@@ -1,0 +1,35 @@
+#pragma once
+// The files the command-line program writes and reads, chosen by extension: the data files the
+// window saves and opens, and the spreadsheet formats it exports. The bytes are those of the
+// window's Save and Export for the same rows.
+//
+// Thread ownership: none (functions).
+#include "common/Outcome.h"
+#include "common/UiLanguage.h"
+
+#include <QString>
+
+class CRecordStore;
+struct CMainTexts;
+
+namespace cli {
+
+enum class FileKind { Unknown, RealTime, History, SystemParams, Csv, Xlsx };
+
+// By the path's extension, ignoring case (".ref", ".hif", ".syf", ".csv", ".xlsx").
+FileKind KindOfPath(const QString& path);
+QString KindName(FileKind kind);
+
+// Empty when the file can be made there (its directory exists and is writable), else why not.
+QString CannotWriteReason(const QString& path);
+
+// Writes the rows of the store as `kind` to `path`, atomically (nothing partial is left behind
+// on failure).
+Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path);
+
+// Reads a data file into the store under the window's layout for it; `read` gets the number of
+// records. A file with more records than a file may give is refused (TooLarge).
+Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
+                     UiLanguage language, CRecordStore& store, qsizetype* read);
+
+} // namespace cli

@@ -1,0 +1,38 @@
+#include "doctor/ui/CConnectionCheckDialog.h"
+
+#include "doctor/DoctorTexts.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CConnectionCheckDialog::CConnectionCheckDialog(UiLanguage language, std::function<QString()> check,
+                                               QWidget* parent)
+    : QDialog(parent), m_check(std::move(check)) {
+    const doctor::DoctorTexts& texts = doctor::LoadDoctorTexts(language);
+    setWindowTitle(QString::fromUtf8(texts.title));
+    auto* layout = new QVBoxLayout(this);
+    m_text = new QPlainTextEdit(this);
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(m_text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* again =
+        buttons->addButton(QString::fromUtf8(texts.checkAgain), QDialogButtonBox::ActionRole);
+    connect(again, &QPushButton::clicked, this, &CConnectionCheckDialog::CheckAgain);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(760, 520);
+    CheckAgain();
+}
+
+QString CConnectionCheckDialog::ReportText() const {
+    return m_text->toPlainText();
+}
+
+void CConnectionCheckDialog::CheckAgain() {
+    m_text->setPlainText(m_check ? m_check() : QString());
+}
