@@ -2,10 +2,10 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/AtomicFile.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramMessages.h"
 #include "common/ProgramState.h"
-#include "data/AtomicFile.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"

@@ -1,6 +1,6 @@
 #include "data/XlsxExport.h"
 
-#include "data/AtomicFile.h"
+#include "common/AtomicFile.h"
 #include "data/TableSource.h"
 #include "text/GbkCodec.h"
 

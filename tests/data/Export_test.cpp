@@ -9,6 +9,7 @@
 #include "data/RowVerdicts.h"
 #include "data/XlsxExport.h"
 
+#include "ScriptedSeams.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <deque>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,26 +209,7 @@ class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return FileDialogResult{};
-            FileDialogResult r = answers.front();
-            answers.pop_front();
-            return r;
-        });
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
-            boxes.push_back(box);
-            if (boxAnswers.empty())
-                return MsgAnswer::Ok;
-            const MsgAnswer answer = boxAnswers.front();
-            boxAnswers.pop_front();
-            return answer;
-        });
-    }
-    void TearDown() override {
-        SetFileDialogHandler(m_previousDialog);
-        SetMessageBoxHandler(m_previousBox);
+        m_boxes.question = MsgAnswer::Ok;
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     void Export(const QString& path, int filter) {
@@ -238,12 +221,12 @@ protected:
     CRecordStore store;
     FakePage fake;
     CDataFileCommands files{store, fake};
-    std::deque<FileDialogResult> answers;
-    std::vector<FileDialogRequest> requests;
-    std::vector<MessageBoxRequest> boxes;
-    std::deque<MsgAnswer> boxAnswers; // answers to the boxes in turn; Ok when none is left
-    FileDialogHandler m_previousDialog;
-    MessageBoxHandler m_previousBox;
+    testsupport::ScriptedFileDialogs m_dialogs;
+    testsupport::ScriptedBoxes m_boxes;
+    std::deque<FileDialogResult>& answers = m_dialogs.answers;
+    std::vector<FileDialogRequest>& requests = m_dialogs.requests;
+    std::vector<MessageBoxRequest>& boxes = m_boxes.boxes;
+    std::deque<MsgAnswer>& boxAnswers = m_boxes.answers; // in turn; Ok when none is left
 };
 
 TEST_F(ExportCommand, DialogOffersWorkbookThenCsv) {

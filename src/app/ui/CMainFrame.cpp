@@ -62,6 +62,7 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     : QMainWindow(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("mainFrame"));
     g_pMainFrame = this;
+    g_pPageStatusPane = this;
     g_bConnected = false;
     g_bLinkBusy = false;
     setWindowIcon(ApplicationIcon());
@@ -107,6 +108,8 @@ CMainFrame::~CMainFrame() {
     m_pLink = nullptr;
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
+    if (g_pPageStatusPane == this)
+        g_pPageStatusPane = nullptr;
 }
 
 CMainFrame::Hooks CMainFrame::DefaultHooks() {

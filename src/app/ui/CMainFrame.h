@@ -13,6 +13,7 @@
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "common/UiLanguage.h"
+#include "data/ui/CPage1.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "link/FrameLayout.h"
 #include "link/LinkView.h"
@@ -42,7 +43,7 @@ class QToolBar;
 class QUrl;
 struct HelpChoice;
 
-class CMainFrame : public QMainWindow, public ILinkView {
+class CMainFrame : public QMainWindow, public ILinkView, public IPageStatusPane {
     Q_OBJECT
 public:
     // Effects outside the window. The defaults are the real ones.
@@ -133,7 +134,7 @@ public:
     // The link pane: shows the text (GBK) at exactly its width; an empty text gives width 0.
     void OnStatusText(const QByteArray& gbkText);
     // The same, queued: handled by the event loop after the caller returns, in order.
-    void PostStatusText(const QByteArray& gbkText);
+    void PostStatusText(const QByteArray& gbkText) override;
 
     // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
     // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored.

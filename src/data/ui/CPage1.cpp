@@ -1,7 +1,5 @@
 #include "data/ui/CPage1.h"
 
-#include "app/ui/CMainFrame.h"
-#include "app/ui/CPM3200_ProjectView.h"
 #include "common/MessageBoxSeam.h"
 #include "common/UiLanguage.h"
 #include "data/RecordLayouts.h"
@@ -16,6 +14,8 @@
 #include <algorithm>
 
 CPage1* g_pPage1 = nullptr;
+IPageStatusPane* g_pPageStatusPane = nullptr;
+QTabBar* g_pPageTabs = nullptr;
 
 CPage1::CPage1(QWidget* parent)
     : QWidget(parent), m_parser(m_store, *this, m_texts), m_list(nullptr) {
@@ -196,33 +196,33 @@ void CPage1::HandleClockResult(const QByteArray& reply) {
 
 void CPage1::ShowStatusText(const QByteArray& gbkText) {
     // Posted like every status text, so that it keeps its place among the link's.
-    if (g_pMainFrame)
-        g_pMainFrame->PostStatusText(gbkText);
+    if (g_pPageStatusPane)
+        g_pPageStatusPane->PostStatusText(gbkText);
 }
 
 int CPage1::TabCount() const {
-    return g_pView ? g_pView->TabBar()->count() : 0;
+    return g_pPageTabs ? g_pPageTabs->count() : 0;
 }
 
 void CPage1::DeleteTab(int index) {
-    if (!g_pView)
+    QTabBar* tabs = g_pPageTabs;
+    if (!tabs)
         return;
-    QTabBar* tabs = g_pView->TabBar();
     if (index >= 0 && index < tabs->count())
         tabs->removeTab(index);
 }
 
 void CPage1::InsertTab(int index, const QByteArray& gbkTitle) {
-    if (!g_pView)
+    QTabBar* tabs = g_pPageTabs;
+    if (!tabs)
         return;
-    QTabBar* tabs = g_pView->TabBar();
     tabs->insertTab(std::clamp(index, 0, tabs->count()), gbk::ToUnicode(gbkTitle));
 }
 
 void CPage1::SelectTab(int index) {
-    if (!g_pView)
+    QTabBar* tabs = g_pPageTabs;
+    if (!tabs)
         return;
-    QTabBar* tabs = g_pView->TabBar();
     if (index >= 0 && index < tabs->count())
         tabs->setCurrentIndex(index);
 }
