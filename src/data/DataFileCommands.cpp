@@ -271,7 +271,10 @@ void CDataFileCommands::OnExportData() {
 
     if (workbook) {
         m_effects.SetWaitCursor(true);
-        const Outcome exported = xlsxexport::ExportXlsx(m_list, path);
+        const std::optional<xlsxexport::SummarySheet> summary =
+            m_summarySource ? m_summarySource() : std::nullopt;
+        const Outcome exported =
+            xlsxexport::ExportXlsx(m_list, path, summary ? &*summary : nullptr);
         m_effects.SetWaitCursor(false);
         if (exported.Kind() == FailureKind::WriterUnavailable) {
             qWarning().noquote() << "workbook export:" << exported.Detail();

@@ -21,6 +21,7 @@ CommandNeeds NeedsOf(FrameCommand command) {
     case FrameCommand::Help:
     case FrameCommand::About:
     case FrameCommand::ConnectionCheck:
+    case FrameCommand::PassFailLimits:
         break;
     }
     return {};

@@ -8,6 +8,9 @@
 #include "data/ui/CPage1.h"
 #include "doctor/MachineProbe.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
+#include "limits/LimitTexts.h"
+#include "limits/ProfileChoice.h"
+#include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
 #include "link/PortCandidates.h"
@@ -117,8 +120,15 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
     h.link = [this] { m_pLink->OnLink(); };
     h.isReadingHistory = [this] { return m_pLink->ReadingHistory(); };
     h.print = [this] {
-        if (g_pPage1)
-            RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
+        if (!g_pPage1)
+            return;
+        if (const std::optional<limits::LimitSummary> summary = g_pPage1->LimitSummary()) {
+            const QStringList lines =
+                limits::SummaryLines(limits::LoadLimitTexts(m_language), *summary);
+            RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this, &lines);
+            return;
+        }
+        RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
     };
     h.pageMessage = [](PrivateMessage message) {
         if (!g_pPage1)
@@ -455,6 +465,9 @@ void CMainFrame::OnCommand(int id) {
     case FrameCommand::ConnectionCheck:
         OnConnectionCheck();
         break;
+    case FrameCommand::PassFailLimits:
+        OnPassFailLimits();
+        break;
     case FrameCommand::LinkStatus: // the button only shows the link state
     case FrameCommand::None:
         break;
@@ -588,4 +601,46 @@ void CMainFrame::ShowHelp(const HelpChoice& choice) {
     case HelpChoice::Kind::OpenFile:
         break;
     }
+}
+
+void CMainFrame::OnPassFailLimits() {
+    CDialogLimits dialog(m_pProfileStore, m_language, this);
+    if (m_services.runDialog)
+        m_services.runDialog(dialog);
+    // Also after Cancel: a profile saved in the dialog may be the chosen one.
+    ApplyLimitProfile();
+}
+
+void CMainFrame::SetProfileStore(limits::IProfileStore* store) {
+    m_pProfileStore = store;
+    ApplyLimitProfile();
+}
+
+void CMainFrame::AttachPage(CPage1& page) {
+    connect(&page.Verdicts(), &CRowVerdicts::Changed, this, &CMainFrame::UpdateLimitsPane);
+    page.SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
+}
+
+void CMainFrame::ApplyLimitProfile() {
+    if (g_pPage1)
+        g_pPage1->SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
+    UpdateLimitsPane();
+}
+
+void CMainFrame::UpdateLimitsPane() {
+    const CRowVerdicts* verdicts = g_pPage1 ? &g_pPage1->Verdicts() : nullptr;
+    if (!verdicts || !verdicts->Active()) {
+        if (m_limitsPane)
+            m_limitsPane->hide();
+        return;
+    }
+    if (!m_limitsPane) {
+        m_limitsPane = new QLabel(m_wndStatusBar);
+        m_limitsPane->setObjectName(QStringLiteral("limitsPane"));
+        m_limitsPane->setTextFormat(Qt::PlainText);
+        m_wndStatusBar->insertPermanentWidget(0, m_limitsPane);
+    }
+    m_limitsPane->setText(limits::StatusText(limits::LoadLimitTexts(m_language),
+                                             verdicts->Profile()->name, verdicts->Counts()));
+    m_limitsPane->show();
 }

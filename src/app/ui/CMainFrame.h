@@ -30,6 +30,10 @@
 
 class CLinkController;
 class CMeterCommands;
+class CPage1;
+namespace limits {
+class IProfileStore;
+}
 class QAction;
 class QDialog;
 class QLabel;
@@ -104,6 +108,23 @@ public:
     void OnAbout();
     // Help > Connection check: the report of the connection check in a dialog.
     void OnConnectionCheck();
+    // Set -> Pass/fail limits: the limits dialog on the profile store; afterwards the text data
+    // page is judged by the profile chosen (or not at all).
+    void OnPassFailLimits();
+
+    // Pass/fail limits. The store keeps the user profiles and the chosen one (not owned; the
+    // application creates it and keeps it longer than the window; null: only the built-in
+    // profiles, none chosen). Setting it applies its chosen profile.
+    void SetProfileStore(limits::IProfileStore* store);
+    limits::IProfileStore* ProfileStore() const { return m_pProfileStore; }
+    // The text data page, once it exists: it is judged by the chosen profile and its counts
+    // are shown in the limits pane.
+    void AttachPage(CPage1& page);
+    // Judges the text data page by the store's chosen profile, or not at all.
+    void ApplyLimitProfile();
+    // The status pane of the pass/fail counts, left of the link pane; it exists only once a
+    // profile has been chosen and shows only while the page's rows are judged.
+    QLabel* LimitsPane() const { return m_limitsPane; }
 
     // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
     // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command
@@ -162,6 +183,7 @@ private:
     void BuildStatusBar();
     void ApplyLanguage();
     void FitLinkPane();
+    void UpdateLimitsPane();
 
     MsgAnswer Box(const QString& text, bool question);
     bool Refused(FrameCommand command);
@@ -194,6 +216,9 @@ private:
     QLabel* m_numPane = nullptr;
     QLabel* m_scrollPane = nullptr;
     LockKeyStates m_lockStates;
+
+    limits::IProfileStore* m_pProfileStore = nullptr;
+    QLabel* m_limitsPane = nullptr; // created when first needed
 
     QPointer<QWidget> m_helpWindow;
     bool m_bExitConfirmed = false;

@@ -3,7 +3,9 @@
 #include "common/MessageBoxSeam.h"
 #include "common/UiLanguage.h"
 #include "data/RecordLayouts.h"
+#include "data/ui/CellDelegate.h"
 #include "graph/ui/CPage2.h"
+#include "limits/LimitTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -25,6 +27,15 @@ CPage1::CPage1(QWidget* parent)
     m_store.SetPublicationInterval(kStreamFrameMs);
     m_scrollTimer.setSingleShot(true);
     connect(&m_scrollTimer, &QTimer::timeout, this, &CPage1::ScrollToLastRow);
+    m_list.CellDelegate()->SetRowVerdicts(&m_verdicts, limits::LoadLimitTexts(LANG_UNSET));
+    connect(&m_verdicts, &CRowVerdicts::Changed, m_list.viewport(), qOverload<>(&QWidget::update));
+    m_files.SetSummarySource([this]() -> std::optional<xlsxexport::SummarySheet> {
+        std::optional<limits::LimitSummary> summary = LimitSummary();
+        if (!summary)
+            return std::nullopt;
+        return xlsxexport::SummarySheet{std::move(*summary),
+                                        limits::LoadLimitTexts(ClassifyLanguage(m_strLanguage))};
+    });
 }
 
 CPage1::~CPage1() {
@@ -35,6 +46,8 @@ CPage1::~CPage1() {
 
 bool CPage1::OnInitDialog() {
     LoadPageTexts();
+    m_list.CellDelegate()->SetRowVerdicts(&m_verdicts,
+                                          limits::LoadLimitTexts(ClassifyLanguage(m_strLanguage)));
     if (!m_bMainTextsGiven)
         m_mainTexts = LoadMainTexts(ClassifyLanguage(m_strLanguage));
     ApplyRecordsLayout();
@@ -56,6 +69,16 @@ void CPage1::LoadPageTexts() {
 void CPage1::SetMainTexts(const CMainTexts& texts) {
     m_mainTexts = texts;
     m_bMainTextsGiven = true;
+}
+
+void CPage1::SetLimitProfile(std::optional<limits::LimitProfile> profile) {
+    m_verdicts.SetProfile(std::move(profile));
+}
+
+std::optional<limits::LimitSummary> CPage1::LimitSummary() const {
+    if (!m_verdicts.Profile() || g_bParaFileShown)
+        return std::nullopt;
+    return SummariseTable(m_store, *m_verdicts.Profile());
 }
 
 void CPage1::ApplyRecordsLayout() {

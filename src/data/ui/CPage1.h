@@ -18,6 +18,7 @@
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
+#include "data/RowVerdicts.h"
 #include "data/ui/CEditListCtrl.h"
 
 #include <QByteArray>
@@ -72,6 +73,13 @@ public:
     int GetCurRow() const { return m_list.GetCurRow(); }
     // Makes a row of the record list entirely visible, scrolling if needed.
     void EnsureRowVisible(int row) { m_list.EnsureRowVisible(row); }
+
+    // Pass/fail limits: the profile the rows are judged by (none, the default, judges nothing
+    // and leaves the page as it is), the rows' verdicts, and the summary of the whole list
+    // under the profile (nothing without a profile or while system parameters are shown).
+    void SetLimitProfile(std::optional<limits::LimitProfile> profile);
+    const CRowVerdicts& Verdicts() const { return m_verdicts; }
+    std::optional<limits::LimitSummary> LimitSummary() const;
 
     // Column layouts; each deletes all rows, deletes column 0 ten times, then inserts its
     // left-aligned columns.
@@ -139,6 +147,7 @@ private:
     void ScrollToLastRow();
 
     CRecordStore m_store;
+    CRowVerdicts m_verdicts{m_store};
     CPageTexts m_texts;
     CFileTexts m_fileTexts = LoadFileTexts(LANG_UNSET);
     CMainTexts m_mainTexts;

@@ -79,6 +79,8 @@ TEST_F(FrameBars, EnglishMenuItemsExactly) {
         {61455, "DeleteAll(&X)\tCtrl+X"},
         {61456, "DelSelected(&S)\tCtrl+S"},
         {32800, "SetClock(&Q)\tCtrl+Q"},
+        {0, ""}, // added: the pass/fail limits
+        {32841, "Pass/fail limits..."},
         {32775, "About(&A)\tCtrl+A"},
         {32783, "Help(&G)\tCtrl+G"},
         {32840, "Connection check(&C)"},

@@ -62,6 +62,8 @@ std::string Expected(FrameCommand command) {
         return "CDialogAbout ";
     case FrameCommand::ConnectionCheck:
         return "CConnectionCheckDialog ";
+    case FrameCommand::PassFailLimits:
+        return "CDialogLimits ";
     case FrameCommand::LinkStatus:
     case FrameCommand::None:
         break;
@@ -101,7 +103,8 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        EXPECT_EQ(triggered, 12 + 10); // menu items (the connection check too) and toolbar buttons
+        // Menu items (the connection check and the pass/fail limits too) and toolbar buttons.
+        EXPECT_EQ(triggered, 13 + 10);
         EXPECT_EQ(m_portCloses, 0);
     }
 }
