@@ -114,7 +114,7 @@ public:
         m_controller->SetReadingHistory(true);
         g_nReadMode = READ_HISTORY;
         g_nRecordCount = 0;
-        g_strReceived.clear();
+        m_controller->ClearReceived();
         m_page.store.DeleteAllRows();
         const std::uint64_t streamEnd = m_sim.BytesWritten() + StreamBytes(m_sim);
         QEventLoop loop;

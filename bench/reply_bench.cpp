@@ -1,13 +1,14 @@
 // Reply assembly and parsing over a generated history download, fed byte by byte (Feed) and in
 // runs as the port delivers them (FeedRun over chunks of range(1) bytes, as the link controller
-// does). Compares the assembler with a plain memchr scan for "$" over the same bytes.
+// does). Compares the assembler with a plain memchr scan for "$" over the same bytes, and
+// reports how many times the line rate it reaches.
 #include "CoreBenchMain.h"
 
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/RecordStore.h"
 #include "data/Records.h"
 #include "data/ReplyParser.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "link/ReplyAssembler.h"
 #include "text/GbkCodec.h"
 
@@ -21,6 +22,8 @@
 #include <random>
 
 namespace {
+
+constexpr double kLineBytesPerSecond = 960.0;
 
 // A download of `records` records in the meter's format, then the end text.
 QByteArray HistoryStream(int records) {
@@ -97,6 +100,9 @@ void FinishRates(benchmark::State& state, const QByteArray& s, double bestSecond
     state.SetBytesProcessed(int64_t(state.iterations()) * s.size());
     // How many times longer than a bare memchr scan for "$" over the same bytes.
     state.counters["x_memchr"] = bestSeconds / MemchrSeconds(s);
+    // How many times faster than the meter's line delivers the same bytes (9600 baud, 8N1:
+    // 960 bytes a second). Anything above 20,000 is plenty.
+    state.counters["x_line_rate"] = double(s.size()) / bestSeconds / kLineBytesPerSecond;
     state.counters["records"] = double(state.range(0));
 }
 

@@ -1,6 +1,6 @@
 #include "cli/OutputFiles.h"
 
-#include "data/AtomicFile.h"
+#include "common/AtomicFile.h"
 #include "data/CsvExport.h"
 #include "data/DataFileCommands.h"
 #include "data/DataFiles.h"

@@ -1,6 +1,6 @@
 #include "data/CsvExport.h"
 
-#include "data/AtomicFile.h"
+#include "common/AtomicFile.h"
 #include "data/TableSource.h"
 
 namespace csvexport {

@@ -2,10 +2,10 @@
 
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
+#include "common/AtomicFile.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramMessages.h"
 #include "common/ProgramState.h"
-#include "data/AtomicFile.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/RecordStore.h"
@@ -271,7 +271,10 @@ void CDataFileCommands::OnExportData() {
 
     if (workbook) {
         m_effects.SetWaitCursor(true);
-        const Outcome exported = xlsxexport::ExportXlsx(m_list, path);
+        const std::optional<xlsxexport::SummarySheet> summary =
+            m_summarySource ? m_summarySource() : std::nullopt;
+        const Outcome exported =
+            xlsxexport::ExportXlsx(m_list, path, summary ? &*summary : nullptr);
         m_effects.SetWaitCursor(false);
         if (exported.Kind() == FailureKind::WriterUnavailable) {
             qWarning().noquote() << "workbook export:" << exported.Detail();

@@ -23,11 +23,14 @@
 #include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "data/Records.h"
+#include "data/XlsxExport.h"
 #include "graph/GraphData.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class CRecordStore;
 class QObject;
@@ -104,8 +107,11 @@ public:
 
     // Export the list as shown: a workbook (first filter entry) or CSV (the others). When the
     // file to be written (the chosen name with its extension) exists, the user is asked first;
-    // No writes nothing.
+    // No writes nothing. A workbook gets the summary sheet that the summary source gives, if any.
     void OnExportData();
+    // Where the workbook's pass/fail summary comes from (none unless set).
+    using SummarySource = std::function<std::optional<xlsxexport::SummarySheet>()>;
+    void SetSummarySource(SummarySource source) { m_summarySource = std::move(source); }
 
     // What the measurement rows on screen are, READ_REALTIME or READ_HISTORY: Open sets it for
     // the file it shows, Read history for the rows it downloads. Save uses it when the read
@@ -151,4 +157,5 @@ private:
     int m_nRowsKind = READ_HISTORY; // rows from the meter are history records
     qsizetype m_nMaxRecords;
     UiLanguage m_language = LANG_UNSET;
+    SummarySource m_summarySource;
 };

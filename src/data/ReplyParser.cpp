@@ -1,9 +1,9 @@
 #include "data/ReplyParser.h"
 
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/RecordStore.h"
 #include "data/Records.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 #include "text/GbkText.h"
 
@@ -114,7 +114,12 @@ CReplyParser::CReplyParser(CRecordStore& store, IReplyParserHost& host, const CP
     : m_store(store), m_host(host), m_texts(texts) {}
 
 void CReplyParser::HandOver(const QByteArray& reply) {
-    m_queue.push_back(reply);
+    ++m_pending;
+    if (!m_queue.empty() && m_queue.back().reply == reply) {
+        ++m_queue.back().count;
+        return;
+    }
+    m_queue.push_back({reply, 1});
 }
 
 void CReplyParser::OnReplyReady() {
@@ -122,8 +127,11 @@ void CReplyParser::OnReplyReady() {
         return;
     // Taken off the queue before parsing: a message box of this parse may run a nested loop
     // that delivers the next WM_REPLY_READY, which must find the next reply.
-    const QByteArray reply = std::move(m_queue.front());
-    m_queue.pop_front();
+    Waiting& oldest = m_queue.front();
+    const QByteArray reply = oldest.reply;
+    if (--oldest.count == 0)
+        m_queue.pop_front();
+    --m_pending;
     Parse(reply);
 }
 

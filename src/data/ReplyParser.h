@@ -34,7 +34,7 @@ public:
     // Parse one reply now (used by OnReplyReady and by tests).
     void Parse(const QByteArray& reply);
 
-    size_t Pending() const { return m_queue.size(); }
+    size_t Pending() const { return m_pending; }
 
 private:
     void ParseRealTime(const QByteArray& r);
@@ -46,5 +46,12 @@ private:
     CRecordStore& m_store;
     IReplyParserHost& m_host;
     const CPageTexts& m_texts;
-    std::deque<QByteArray> m_queue;
+    // The replies waiting, oldest first; a reply handed over again right after itself (a flood
+    // of "$", say) only counts up, so that replies that give no row take no memory each.
+    struct Waiting {
+        QByteArray reply;
+        size_t count;
+    };
+    std::deque<Waiting> m_queue;
+    size_t m_pending = 0;
 };

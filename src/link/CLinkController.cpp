@@ -30,6 +30,8 @@ CLinkController::~CLinkController() {
 }
 
 void CLinkController::Post(std::function<void()> call) {
+    // Replies handed over after this call are announced after it.
+    m_readyBatchOpen = false;
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
@@ -43,7 +45,30 @@ void CLinkController::PostSendCommand(const QByteArray& command) {
 
 void CLinkController::HandOver(const QByteArray& reply) {
     m_view.HandOverReply(reply);
-    Post([this] { m_view.ReplyReady(); });
+    // One WM_REPLY_READY per reply, in their places among the posted status texts; replies
+    // handed over one after another share one posted event, so that a flood of replies costs
+    // a count, not an event each.
+    if (m_readyBatchOpen) {
+        ++m_readyBatches.back();
+        return;
+    }
+    m_readyBatches.push_back(1);
+    m_readyBatchOpen = true;
+    QMetaObject::invokeMethod(this, &CLinkController::AnnounceReadyBatch, Qt::QueuedConnection);
+}
+
+void CLinkController::AnnounceReadyBatch() {
+    if (m_readyBatches.empty())
+        return;
+    qsizetype count = m_readyBatches.front();
+    m_readyBatches.pop_front();
+    if (m_readyBatches.empty())
+        m_readyBatchOpen = false;
+    // A reply parsed here may run a nested event loop; replies handed over meanwhile go into a
+    // batch of their own, and the page parses its oldest reply at each call whichever batch
+    // makes it.
+    while (count-- > 0)
+        m_view.ReplyReady();
 }
 
 void CLinkController::ShowBox(const QByteArray& gbkText) {
@@ -63,7 +88,7 @@ qsizetype CLinkController::OnSerialBytes(const char* data, qsizetype size) {
     ReplyEvents events;
     const qsizetype taken = m_assembler.FeedRun(data, size, events);
     // Only the last byte taken can have reported something.
-    if (events.probeAnswer || events.HasReply())
+    if (events.Reports())
         HandleReplyEvents(events);
     return taken;
 }
@@ -134,6 +159,7 @@ void CLinkController::LinkLostByWatchdog() {
     m_bReadingHistory = false;
     g_bConnected.store(false);
     m_port.Close();
+    m_assembler.Clear();
     m_bWaitReply = 0;
     ShowBox(m_texts.m_strDisconnectedLong);
     Q_EMIT LinkLost();
@@ -185,6 +211,7 @@ void CLinkController::OnLink() {
 
 void CLinkController::Disconnect() {
     m_port.Close();
+    m_assembler.Clear();
     m_view.SetLinkImage(LINK_IMAGE_DISCONNECTED);
     g_bConnected.store(false);
     PostStatusText(m_texts.m_strDisconnected);

@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QStringList>
 #include <chrono>
+#include <deque>
 #include <functional>
 
 struct CMainTexts;
@@ -58,6 +59,10 @@ public:
     void OnTimer(int id);
     // The Link command: connect by discovery, or disconnect when connected.
     void OnLink();
+    // Empties g_strReceived: the one way to do it, so that reply assembly starts over with it.
+    // The link going down (port failure, watchdog, Link) empties it too, so that the bytes of
+    // an interrupted reply never reach into the next link's first answer.
+    void ClearReceived() { m_assembler.Clear(); }
 
     // A history download is in progress (the Read history command sets it before it sends).
     bool ReadingHistory() const { return m_bReadingHistory; }
@@ -109,6 +114,7 @@ private:
     void StopTimer(Timer& timer);
     void HandleReplyEvents(const ReplyEvents& events);
     void HandOver(const QByteArray& reply);
+    void AnnounceReadyBatch();
     void EndHistoryDownload();
     void LinkLostByWatchdog();
     // Takes the link down (port, image, flag, status); the read mode is the caller's.
@@ -134,4 +140,8 @@ private:
     bool m_manualTimers = false;
     Timer m_watchdog;
     Timer m_debounce;
+    // WM_REPLY_READY still to come: one count per posted batch, oldest first. The newest batch
+    // takes further replies until anything else is posted.
+    std::deque<qsizetype> m_readyBatches;
+    bool m_readyBatchOpen = false;
 };

@@ -22,6 +22,7 @@ CommandNeeds NeedsOf(FrameCommand command) {
     case FrameCommand::About:
     case FrameCommand::ResultsLibrary: // the window refuses its Show during a download itself
     case FrameCommand::ConnectionCheck:
+    case FrameCommand::PassFailLimits:
         break;
     }
     return {};

@@ -13,7 +13,11 @@ constexpr MenuItemLayout kCnRead[] = {
     {ID_CN_DELETE_ALL, "删除全部(&X)\tCtrl+X"},
     {ID_CN_DELETE_SELECTED, "删除单项(&S)\tCtrl+S"},
 };
-constexpr MenuItemLayout kCnSet[] = {{ID_SET_CLOCK, "设置时钟(&Q)\tCtrl+Q"}};
+constexpr MenuItemLayout kCnSet[] = {
+    {ID_SET_CLOCK, "设置时钟(&Q)\tCtrl+Q"},
+    {ID_SEPARATOR, ""},
+    {ID_SET_LIMITS, "合格判定门限(&L)..."},
+};
 constexpr MenuItemLayout kCnHelp[] = {
     {ID_APP_ABOUT, "关于(&A)\tCtrl+A"},
     {ID_HELP_CONTENTS, "帮助内容(&G)\tCtrl+G"},
@@ -37,7 +41,11 @@ constexpr MenuItemLayout kEnRead[] = {
     {ID_EN_DELETE_ALL, "DeleteAll(&X)\tCtrl+X"},
     {ID_EN_DELETE_SELECTED, "DelSelected(&S)\tCtrl+S"},
 };
-constexpr MenuItemLayout kEnSet[] = {{ID_SET_CLOCK, "SetClock(&Q)\tCtrl+Q"}};
+constexpr MenuItemLayout kEnSet[] = {
+    {ID_SET_CLOCK, "SetClock(&Q)\tCtrl+Q"},
+    {ID_SEPARATOR, ""},
+    {ID_SET_LIMITS, "Pass/fail limits..."},
+};
 constexpr MenuItemLayout kEnHelp[] = {
     {ID_APP_ABOUT, "About(&A)\tCtrl+A"},
     {ID_HELP_CONTENTS, "Help(&G)\tCtrl+G"},
@@ -162,6 +170,8 @@ FrameCommand CommandForId(int id) {
         return FrameCommand::ResultsLibrary;
     case ID_HELP_CONNECTION_CHECK:
         return FrameCommand::ConnectionCheck;
+    case ID_SET_LIMITS:
+        return FrameCommand::PassFailLimits;
     default:
         return FrameCommand::None;
     }

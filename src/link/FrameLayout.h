@@ -34,6 +34,7 @@ enum FrameCommandId : int {
     ID_APP_EXIT = 57665,              // Exit (menus, Chinese toolbar)
     ID_HELP_CONNECTION_CHECK = 32840, // Connection check, the last item of both Help menus
     ID_RESULTS_LIBRARY = 32900,       // Results library (File menus)
+    ID_SET_LIMITS = 32841,            // Pass/fail limits (Set menu, both languages)
 };
 
 // Status bar indicators, pane 0 first.
@@ -67,11 +68,13 @@ enum class FrameCommand {
     About,
     ResultsLibrary,
     ConnectionCheck,
+    PassFailLimits,
 };
 FrameCommand CommandForId(int id);
 
 // Menus. An item with id ID_SEPARATOR is a separator. The text after "\t" names a key that is
-// only shown; no key is bound to it.
+// only shown; no key is bound to it. Items added to the original menus come after their
+// original items and name no key.
 struct MenuItemLayout {
     int id;
     const char* text;

@@ -1,9 +1,13 @@
 #include "common/MessageTexts.h"
 #include "text/GbkCodec.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::Bytes;
 
 using MainMember = QByteArray CMainTexts::*;
 using PageMember = QByteArray CPageTexts::*;
@@ -49,13 +53,6 @@ const PageMember kPageMembers[] = {
 
 constexpr UiLanguage kVariants[] = {LANG_CN_BRANDED, LANG_EN_BRANDED, LANG_CN_GENERIC,
                                     LANG_EN_GENERIC};
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 
 TEST(MainTexts, SpotChecksByVariant) {
     const struct {

@@ -10,11 +10,13 @@
 #include "data/RecordStore.h"
 #include "text/GbkCodec.h"
 
+#include "ScriptedSeams.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <deque>
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -133,29 +135,12 @@ protected:
         g_nRecordCount = 0;
         g_bParaFileShown = false;
         m_fake.Layout(MEASUREMENT_COLUMNS);
-        m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return FileDialogResult{};
-            FileDialogResult r = answers.front();
-            answers.pop_front();
-            return r;
-        });
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
-            boxes.push_back(box);
-            return MsgAnswer::Ok;
-        });
-    }
-    void TearDown() override {
-        SetFileDialogHandler(m_previousDialog);
-        SetMessageBoxHandler(m_previousBox);
+        m_boxes.question = MsgAnswer::Ok;
     }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
-    void Choose(const QString& path, int filter = 0) {
-        answers.push_back(FileDialogResult{true, path, filter});
-    }
-    void Cancel() { answers.push_back(FileDialogResult{}); }
+    void Choose(const QString& path, int filter = 0) { m_dialogs.Choose(path, filter); }
+    void Cancel() { m_dialogs.Cancel(); }
 
     void AddRows(const std::vector<MeasurementRecord>& rows) {
         for (const auto& r : rows) {
@@ -181,11 +166,11 @@ protected:
     CRecordStore store;
     FakePage m_fake{store};
     CDataFileCommands files{store, m_fake};
-    std::deque<FileDialogResult> answers;
-    std::vector<FileDialogRequest> requests;
-    std::vector<MessageBoxRequest> boxes;
-    FileDialogHandler m_previousDialog;
-    MessageBoxHandler m_previousBox;
+    testsupport::ScriptedFileDialogs m_dialogs;
+    testsupport::ScriptedBoxes m_boxes;
+    std::deque<FileDialogResult>& answers = m_dialogs.answers;
+    std::vector<FileDialogRequest>& requests = m_dialogs.requests;
+    std::vector<MessageBoxRequest>& boxes = m_boxes.boxes;
 };
 
 std::vector<MeasurementRecord> ThreeRows() {
@@ -439,148 +424,149 @@ const QByteArray kText = "Text data", kRt = "Read real-time data", kHist = "Read
 const std::vector<std::string> kRefEvents = {"clear chart", "clear chart", "records layout",
                                              "plot data", "status"};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OpenEffects,
-                         ::testing::Values(OpenCase{"ref_one_tab",
-                                                    "a.ref",
-                                                    RefFile(3),
-                                                    1,
-                                                    READ_HISTORY,
-                                                    true,
-                                                    READ_REALTIME,
-                                                    false,
-                                                    true,
-                                                    {kRt, kGraph},
-                                                    0,
-                                                    3,
-                                                    6,
-                                                    kRefEvents},
-                                           OpenCase{"ref_two_tabs",
-                                                    "a.ref",
-                                                    RefFile(3),
-                                                    2,
-                                                    READ_IDLE,
-                                                    false,
-                                                    READ_REALTIME,
-                                                    false,
-                                                    true,
-                                                    {kRt, kGraph},
-                                                    0,
-                                                    3,
-                                                    6,
-                                                    kRefEvents},
-                                           OpenCase{"ref_empty_keeps_mode",
-                                                    "e.ref",
-                                                    QByteArray(),
-                                                    1,
-                                                    READ_HISTORY,
-                                                    false,
-                                                    READ_HISTORY,
-                                                    false,
-                                                    true,
-                                                    {kRt, kGraph},
-                                                    0,
-                                                    0,
-                                                    6,
-                                                    kRefEvents},
-                                           OpenCase{"hif",
-                                                    "h.hif",
-                                                    Fixture("history_3.hif"),
-                                                    2,
-                                                    READ_REALTIME,
-                                                    true,
-                                                    READ_HISTORY,
-                                                    false,
-                                                    true,
-                                                    {kHist},
-                                                    0,
-                                                    3,
-                                                    6,
-                                                    {"clear chart", "records layout", "status"}},
-                                           OpenCase{"hif_empty",
-                                                    "h.hif",
-                                                    QByteArray(1, '\0'),
-                                                    1,
-                                                    READ_IDLE,
-                                                    false,
-                                                    READ_HISTORY,
-                                                    false,
-                                                    true,
-                                                    {kHist},
-                                                    0,
-                                                    0,
-                                                    6,
-                                                    {"clear chart", "records layout", "status"}},
-                                           OpenCase{"syf",
-                                                    "s.syf",
-                                                    Fixture("sysparam_2.syf"),
-                                                    2,
-                                                    READ_REALTIME,
-                                                    false,
-                                                    READ_REALTIME,
-                                                    true,
-                                                    false,
-                                                    {kSys},
-                                                    0,
-                                                    2,
-                                                    10,
-                                                    {"clear chart", "system layout", "status"}},
-                                           OpenCase{"other",
-                                                    "notes.txt",
-                                                    RefFile(3),
-                                                    2,
-                                                    READ_HISTORY,
-                                                    false,
-                                                    READ_HISTORY,
-                                                    false,
-                                                    false,
-                                                    {kText, kGraph},
-                                                    -1,
-                                                    0,
-                                                    6,
-                                                    {"clear chart", "status"}},
-                                           OpenCase{"upper_case_ref",
-                                                    "A.REF",
-                                                    RefFile(3),
-                                                    1,
-                                                    READ_IDLE,
-                                                    true,
-                                                    READ_IDLE,
-                                                    true,
-                                                    false,
-                                                    {kText},
-                                                    -1,
-                                                    0,
-                                                    6,
-                                                    {"clear chart", "status"}},
-                                           OpenCase{"upper_case_hif",
-                                                    "B.HIF",
-                                                    Fixture("history_3.hif"),
-                                                    1,
-                                                    READ_IDLE,
-                                                    false,
-                                                    READ_IDLE,
-                                                    false,
-                                                    false,
-                                                    {kText},
-                                                    -1,
-                                                    0,
-                                                    6,
-                                                    {"clear chart", "status"}},
-                                           OpenCase{"upper_case_syf",
-                                                    "C.SYF",
-                                                    Fixture("sysparam_2.syf"),
-                                                    1,
-                                                    READ_IDLE,
-                                                    false,
-                                                    READ_IDLE,
-                                                    false,
-                                                    false,
-                                                    {kText},
-                                                    -1,
-                                                    0,
-                                                    6,
-                                                    {"clear chart", "status"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OpenEffects,
+    ::testing::Values(OpenCase{.name = "ref_one_tab",
+                               .file = "a.ref",
+                               .content = RefFile(3),
+                               .tabsBefore = 1,
+                               .modeBefore = READ_HISTORY,
+                               .paraBefore = true,
+                               .mode = READ_REALTIME,
+                               .para = false,
+                               .fileShown = true,
+                               .tabs = {kRt, kGraph},
+                               .selected = 0,
+                               .rows = 3,
+                               .columns = 6,
+                               .events = kRefEvents},
+                      OpenCase{.name = "ref_two_tabs",
+                               .file = "a.ref",
+                               .content = RefFile(3),
+                               .tabsBefore = 2,
+                               .modeBefore = READ_IDLE,
+                               .paraBefore = false,
+                               .mode = READ_REALTIME,
+                               .para = false,
+                               .fileShown = true,
+                               .tabs = {kRt, kGraph},
+                               .selected = 0,
+                               .rows = 3,
+                               .columns = 6,
+                               .events = kRefEvents},
+                      OpenCase{.name = "ref_empty_keeps_mode",
+                               .file = "e.ref",
+                               .content = QByteArray(),
+                               .tabsBefore = 1,
+                               .modeBefore = READ_HISTORY,
+                               .paraBefore = false,
+                               .mode = READ_HISTORY,
+                               .para = false,
+                               .fileShown = true,
+                               .tabs = {kRt, kGraph},
+                               .selected = 0,
+                               .rows = 0,
+                               .columns = 6,
+                               .events = kRefEvents},
+                      OpenCase{.name = "hif",
+                               .file = "h.hif",
+                               .content = Fixture("history_3.hif"),
+                               .tabsBefore = 2,
+                               .modeBefore = READ_REALTIME,
+                               .paraBefore = true,
+                               .mode = READ_HISTORY,
+                               .para = false,
+                               .fileShown = true,
+                               .tabs = {kHist},
+                               .selected = 0,
+                               .rows = 3,
+                               .columns = 6,
+                               .events = {"clear chart", "records layout", "status"}},
+                      OpenCase{.name = "hif_empty",
+                               .file = "h.hif",
+                               .content = QByteArray(1, '\0'),
+                               .tabsBefore = 1,
+                               .modeBefore = READ_IDLE,
+                               .paraBefore = false,
+                               .mode = READ_HISTORY,
+                               .para = false,
+                               .fileShown = true,
+                               .tabs = {kHist},
+                               .selected = 0,
+                               .rows = 0,
+                               .columns = 6,
+                               .events = {"clear chart", "records layout", "status"}},
+                      OpenCase{.name = "syf",
+                               .file = "s.syf",
+                               .content = Fixture("sysparam_2.syf"),
+                               .tabsBefore = 2,
+                               .modeBefore = READ_REALTIME,
+                               .paraBefore = false,
+                               .mode = READ_REALTIME,
+                               .para = true,
+                               .fileShown = false,
+                               .tabs = {kSys},
+                               .selected = 0,
+                               .rows = 2,
+                               .columns = 10,
+                               .events = {"clear chart", "system layout", "status"}},
+                      OpenCase{.name = "other",
+                               .file = "notes.txt",
+                               .content = RefFile(3),
+                               .tabsBefore = 2,
+                               .modeBefore = READ_HISTORY,
+                               .paraBefore = false,
+                               .mode = READ_HISTORY,
+                               .para = false,
+                               .fileShown = false,
+                               .tabs = {kText, kGraph},
+                               .selected = -1,
+                               .rows = 0,
+                               .columns = 6,
+                               .events = {"clear chart", "status"}},
+                      OpenCase{.name = "upper_case_ref",
+                               .file = "A.REF",
+                               .content = RefFile(3),
+                               .tabsBefore = 1,
+                               .modeBefore = READ_IDLE,
+                               .paraBefore = true,
+                               .mode = READ_IDLE,
+                               .para = true,
+                               .fileShown = false,
+                               .tabs = {kText},
+                               .selected = -1,
+                               .rows = 0,
+                               .columns = 6,
+                               .events = {"clear chart", "status"}},
+                      OpenCase{.name = "upper_case_hif",
+                               .file = "B.HIF",
+                               .content = Fixture("history_3.hif"),
+                               .tabsBefore = 1,
+                               .modeBefore = READ_IDLE,
+                               .paraBefore = false,
+                               .mode = READ_IDLE,
+                               .para = false,
+                               .fileShown = false,
+                               .tabs = {kText},
+                               .selected = -1,
+                               .rows = 0,
+                               .columns = 6,
+                               .events = {"clear chart", "status"}},
+                      OpenCase{.name = "upper_case_syf",
+                               .file = "C.SYF",
+                               .content = Fixture("sysparam_2.syf"),
+                               .tabsBefore = 1,
+                               .modeBefore = READ_IDLE,
+                               .paraBefore = false,
+                               .mode = READ_IDLE,
+                               .para = false,
+                               .fileShown = false,
+                               .tabs = {kText},
+                               .selected = -1,
+                               .rows = 0,
+                               .columns = 6,
+                               .events = {"clear chart", "status"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileCommandsTest, OpenFillsTheRowsOfEachKind) {
     Open(Path("x.hif"));

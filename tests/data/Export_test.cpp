@@ -6,8 +6,10 @@
 #include "data/CsvExport.h"
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
+#include "data/RowVerdicts.h"
 #include "data/XlsxExport.h"
 
+#include "ScriptedSeams.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <deque>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,26 +209,7 @@ class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return FileDialogResult{};
-            FileDialogResult r = answers.front();
-            answers.pop_front();
-            return r;
-        });
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
-            boxes.push_back(box);
-            if (boxAnswers.empty())
-                return MsgAnswer::Ok;
-            const MsgAnswer answer = boxAnswers.front();
-            boxAnswers.pop_front();
-            return answer;
-        });
-    }
-    void TearDown() override {
-        SetFileDialogHandler(m_previousDialog);
-        SetMessageBoxHandler(m_previousBox);
+        m_boxes.question = MsgAnswer::Ok;
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     void Export(const QString& path, int filter) {
@@ -237,12 +221,12 @@ protected:
     CRecordStore store;
     FakePage fake;
     CDataFileCommands files{store, fake};
-    std::deque<FileDialogResult> answers;
-    std::vector<FileDialogRequest> requests;
-    std::vector<MessageBoxRequest> boxes;
-    std::deque<MsgAnswer> boxAnswers; // answers to the boxes in turn; Ok when none is left
-    FileDialogHandler m_previousDialog;
-    MessageBoxHandler m_previousBox;
+    testsupport::ScriptedFileDialogs m_dialogs;
+    testsupport::ScriptedBoxes m_boxes;
+    std::deque<FileDialogResult>& answers = m_dialogs.answers;
+    std::vector<FileDialogRequest>& requests = m_dialogs.requests;
+    std::vector<MessageBoxRequest>& boxes = m_boxes.boxes;
+    std::deque<MsgAnswer>& boxAnswers = m_boxes.answers; // in turn; Ok when none is left
 };
 
 TEST_F(ExportCommand, DialogOffersWorkbookThenCsv) {
@@ -409,6 +393,154 @@ TEST_F(ExportCommand, ExportChangesNothingElse) {
     EXPECT_EQ(store.ColumnCount(), 6);
     EXPECT_EQ(store.CellText(1, 5), "\xB9\xE2\xCF\xCB");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), (QStringList{"x.csv", "x.xlsx"}));
+}
+
+// ---- The pass/fail summary sheet ----
+
+// The cells of one sheet (numbers as numbers, empty cells as null) and the sheet names.
+QJsonObject ReadSheet(const QString& path, int sheet) {
+    static const char script[] = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[int(sys.argv[2])]
+cells = [[ws.cell(row=r, column=c).value for c in range(1, ws.max_column + 1)]
+         for r in range(1, ws.max_row + 1)]
+print(json.dumps({"sheets": wb.sheetnames, "cells": cells}))
+)";
+    const QString python = PythonWithOpenpyxl();
+    EXPECT_FALSE(python.isEmpty()) << "python3 with openpyxl is needed to read the workbooks";
+    if (python.isEmpty())
+        return {};
+    QProcess p;
+    p.start(python,
+            {QStringLiteral("-c"), QString::fromLatin1(script), path, QString::number(sheet)});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The members of two workbooks compared byte by byte, the creation time of the document
+// properties aside (the writer stamps the time of writing). "" when equal, else what differs.
+// With `member` only that member is compared.
+QString CompareWorkbooks(const QString& a, const QString& b, const QString& member = {}) {
+    static const char script[] = R"(
+import re, sys, zipfile
+def members(path):
+    with zipfile.ZipFile(path) as z:
+        out = {}
+        for n in z.namelist():
+            data = z.read(n)
+            if n == "docProps/core.xml":
+                data = re.sub(rb"<dcterms:(created|modified)[^>]*>[^<]*</dcterms:\1>", b"", data)
+            out[n] = data
+        return out
+a, b = members(sys.argv[1]), members(sys.argv[2])
+only = sys.argv[3] if len(sys.argv) > 3 else ""
+if only:
+    a, b = {only: a.get(only)}, {only: b.get(only)}
+diff = sorted(n for n in set(a) | set(b) if a.get(n) != b.get(n))
+print(" ".join(diff))
+)";
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        return QStringLiteral("no python3");
+    QStringList args = {QStringLiteral("-c"), QString::fromLatin1(script), a, b};
+    if (!member.isEmpty())
+        args << member;
+    QProcess p;
+    p.start(python, args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+const QList<QList<QByteArray>> kJudgedRows = {
+    {"1", "1490", "1.00uW", "-27.00", "2023/05/06 10:11:12", ""},
+    {"2", "1490", "1.00uW", "-27.01", "2023/05/06 10:11:13", "far end"},
+    {"3", "1310", "1.00uW", "-10.00", "2023/05/06 10:11:14", ""},
+    {"4", "1490", "1.00uW", "LOW", "2023/05/06 10:11:15", ""},
+    {"", "1490", "1.00uW", "-3.00", "2023/05/06 10:11:16", ""},
+};
+
+class SummaryExport : public ExportCommand {
+protected:
+    void UseProfile(const limits::LimitProfile& profile) {
+        files.SetSummarySource([this, profile]() -> std::optional<xlsxexport::SummarySheet> {
+            std::optional<limits::LimitSummary> s = SummariseTable(store, profile);
+            if (!s)
+                return std::nullopt;
+            return xlsxexport::SummarySheet{*s, limits::LoadLimitTexts(LANG_EN_GENERIC)};
+        });
+    }
+};
+
+TEST_F(SummaryExport, TheSummarySheetFollowsTestSheet) {
+    Fill(store, kTitles, kJudgedRows);
+    UseProfile(limits::BuiltInProfiles().at(0));
+    Export(Path("judged"), 0);
+    EXPECT_TRUE(boxes.empty());
+
+    const QJsonObject test = ReadSheet(Path("judged.xlsx"), 0);
+    EXPECT_EQ(test["sheets"].toArray(), (QJsonArray{"TestSheet", "Summary"}));
+    const QJsonArray testCells = test["cells"].toArray();
+    ASSERT_EQ(testCells.size(), 6);
+    EXPECT_EQ(testCells[2].toArray(),
+              (QJsonArray{"2", "1490", "1.00uW", "-27.01", "2023/05/06 10:11:13", "far end"}));
+
+    const QJsonArray cells = ReadSheet(Path("judged.xlsx"), 1)["cells"].toArray();
+    const QJsonValue null;
+    const QJsonArray expected = {
+        QJsonArray{"Profile", "GPON class B+ ONU receive", null, null, null, null, null, null},
+        QJsonArray{null, null, null, null, null, null, null, null},
+        QJsonArray{"Wavelength (nm)", "Lowest (dBm)", "Highest (dBm)", "Pass", "Fail",
+                   "No limit for this wavelength", "No value", "Rows"},
+        QJsonArray{1310, null, null, 0, 0, 1, 0, 1},
+        QJsonArray{1490, -27, -8, 1, 2, 0, 1, 4},
+        QJsonArray{"Total", null, null, 1, 2, 1, 1, 5},
+        QJsonArray{null, null, null, null, null, null, null, null},
+        QJsonArray{"Failed rows (No.)", "Rows without a value (No.)", null, null, null, null, null,
+                   null},
+        QJsonArray{"2", "4", null, null, null, null, null, null},
+        QJsonArray{"[5]", null, null, null, null, null, null, null},
+    };
+    ASSERT_EQ(cells.size(), expected.size());
+    for (qsizetype r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(cells[r].toArray(), expected[r].toArray()) << r;
+
+    // TestSheet is the very sheet the export writes without a summary.
+    ASSERT_TRUE(xlsxexport::ExportXlsx(store, Path("plain.xlsx")).Ok());
+    EXPECT_EQ(CompareWorkbooks(Path("judged.xlsx"), Path("plain.xlsx"), "xl/worksheets/sheet1.xml"),
+              "");
+    EXPECT_NE(CompareWorkbooks(Path("judged.xlsx"), Path("plain.xlsx")), ""); // the summary
+}
+
+TEST_F(SummaryExport, WithoutAProfileTheWorkbookIsTheOneWrittenToday) {
+    Fill(store, kTitles, kJudgedRows);
+    // A source that has no summary (no profile chosen) and no source at all.
+    files.SetSummarySource([] { return std::optional<xlsxexport::SummarySheet>(); });
+    Export(Path("none"), 0);
+    files.SetSummarySource({});
+    Export(Path("unset"), 0);
+    ASSERT_TRUE(xlsxexport::ExportXlsx(store, Path("today.xlsx")).Ok());
+    EXPECT_EQ(CompareWorkbooks(Path("none.xlsx"), Path("today.xlsx")), "");
+    EXPECT_EQ(CompareWorkbooks(Path("unset.xlsx"), Path("today.xlsx")), "");
+    EXPECT_EQ(ReadSheet(Path("none.xlsx"), 0)["sheets"].toArray(), (QJsonArray{"TestSheet"}));
+
+    // A profile changes nothing of CSV.
+    const QByteArray csv = csvexport::BuildCsv(store);
+    UseProfile(limits::BuiltInProfiles().at(0));
+    Export(Path("judged"), 1);
+    EXPECT_EQ(FileBytes(Path("judged.csv")), csv);
+}
+
+TEST_F(SummaryExport, SystemParametersGetNoSummary) {
+    QList<QByteArray> titles = {"Wavelength", "Wavelength calibration value"};
+    for (int k = 0; k < 8; ++k)
+        titles << "Range";
+    Fill(store, titles, {{"1490", "0.12", "1", "2", "3", "4", "5", "6", "7", "8"}});
+    UseProfile(limits::BuiltInProfiles().at(0));
+    Export(Path("sys"), 0);
+    EXPECT_EQ(ReadSheet(Path("sys.xlsx"), 0)["sheets"].toArray(), (QJsonArray{"TestSheet"}));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,9 +20,7 @@
 
 namespace {
 
-QByteArray G(const char* utf8) {
-    return gbk::FromUtf8(utf8);
-}
+using testsupport::G;
 
 // A record reply exactly as the meter writes it.
 QByteArray RecordReply(const char* wavelength, const char* linear, const char* log,
@@ -322,6 +322,28 @@ TEST_F(ReplyParserTest, ParsesHandedOverRepliesOnceInOrder) {
     EXPECT_EQ(RowAt(0)[COL_WAVELENGTH], "1310");
     EXPECT_EQ(RowAt(1)[COL_WAVELENGTH], "1490");
     EXPECT_EQ(RowAt(2)[COL_WAVELENGTH], "1550");
+}
+
+// The same reply handed over again and again (a flood of "$", or the same record twice) waits
+// as one entry with a count; each WM_REPLY_READY still parses one reply, in order.
+TEST_F(ReplyParserTest, RepeatedRepliesAreParsedOneByOneInOrder) {
+    g_nReadMode = READ_REALTIME;
+    const QByteArray a = RecordReply("1310", "1uW", "-30", "12/11/27 05:29:50");
+    const QByteArray b = RecordReply("1490", "2uW", "-27", "12/11/27 05:29:51");
+    for (const QByteArray& reply : {a, a, QByteArray("$"), QByteArray("$"), b, a})
+        parser.HandOver(reply);
+    for (int i = 0; i < 1000; ++i)
+        parser.HandOver("$");
+    EXPECT_EQ(parser.Pending(), 1006u);
+    std::vector<QByteArray> wavelengths;
+    while (parser.Pending() > 0)
+        parser.OnReplyReady();
+    for (int r = 0; r < store.RowCount(); ++r)
+        wavelengths.push_back(RowAt(r)[COL_WAVELENGTH]);
+    EXPECT_EQ(wavelengths, (std::vector<QByteArray>{"1310", "1310", "1490", "1310"}));
+    EXPECT_EQ(g_nRecordCount, 4);
+    parser.OnReplyReady(); // finds nothing
+    EXPECT_EQ(store.RowCount(), 4);
 }
 
 // A message box runs a nested event loop that delivers the WM_REPLY_READY messages already

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace linktest;
@@ -351,6 +352,60 @@ TEST_F(LinkControllerTest, PortFailureInsideTheLinkDebounceStillTakesTheLinkDown
     EXPECT_FALSE(g_bConnected.load());
     EXPECT_EQ(port.Log(), std::vector<std::string>{"close "});
     EXPECT_EQ(Events(), (Seq{"image 18", "status disconnected"}));
+}
+
+// Replies handed over one after another share a posted event, yet each still gets its own
+// WM_REPLY_READY, in its place among the posted status texts.
+TEST_F(LinkControllerTest, EachReplyGetsItsReadyInItsPlaceAmongStatusTexts) {
+    Feed("a$b$");
+    controller->PostStatusText("s");
+    Feed("c$");
+    for (int i = 0; i < 1000; ++i)
+        controller->OnSerialByte('$');
+    controller->PostStatusText("t");
+    Seq want{"hand a$", "hand b$", "hand c$"};
+    for (int i = 0; i < 1000; ++i)
+        want.push_back("hand $");
+    want.insert(want.end(), {"ready", "ready", "status s"});
+    want.insert(want.end(), 1001, "ready");
+    want.push_back("status t");
+    EXPECT_EQ(Events(), want);
+}
+
+// The bytes of a record cut off by the link going down, ending in a GBK lead byte, would take
+// the next link's first probe answer as their trail. Every way the link goes down empties the
+// receive buffer, so that the first "?" afterwards connects.
+TEST_F(LinkControllerTest, TheLinkGoingDownEmptiesTheReceiveBuffer) {
+    const QByteArray cutOff = "\xB2\xA8:  1310nm\r\n\xCF";
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"port failure", [this] { controller->OnPortFailure(); }},
+        {"watchdog", [this] { Tick(kWatchdogLimitTicks); }},
+        {"Link",
+         [this] {
+             controller->SetReadingHistory(false);
+             controller->OnLink();
+         }},
+    };
+    for (const auto& [name, goDown] : ways) {
+        for (const qsizetype runLength : {0, 1 << 20}) {
+            SCOPED_TRACE(std::string(name) + ", runs of " + std::to_string(runLength));
+            ResetLinkGlobals();
+            controller =
+                std::make_unique<CLinkController>(view, texts, LANG_EN_GENERIC, nullptr, &port);
+            controller->SetManualTimers(true);
+            StartDownload();
+            FeedAs(cutOff, runLength);
+            ASSERT_EQ(g_strReceived, cutOff);
+            goDown();
+            ASSERT_FALSE(g_bConnected.load());
+            EXPECT_TRUE(g_strReceived.isEmpty());
+            Events();
+            FeedAs("?", runLength);
+            EXPECT_TRUE(g_bConnected.load()) << "the first probe answer connects";
+            EXPECT_TRUE(g_strReceived.isEmpty());
+            boxes.boxes.clear();
+        }
+    }
 }
 
 // A text data page that queues the replies handed over and parses the oldest one at each

@@ -161,7 +161,7 @@ protected:
         controller->SetReadingHistory(true);
         g_nReadMode = READ_HISTORY;
         g_nRecordCount = 0;
-        g_strReceived.clear();
+        controller->ClearReceived();
         page.store.DeleteAllRows();
         controller->PostSendCommand(protocol::HistoryCommand());
     }

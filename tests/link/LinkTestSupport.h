@@ -7,6 +7,8 @@
 #include "link/CLinkController.h"
 #include "text/GbkCodec.h"
 
+#include "ScriptedSeams.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -107,32 +109,9 @@ public:
     int readyCount = 0;
 };
 
-// Installs a box handler for its lifetime: records every box, answers Ok, and runs an optional
-// action while "the box is open" (a nested event loop, for example).
-class ScriptedBoxes {
-public:
-    ScriptedBoxes() {
-        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            if (whileOpen)
-                whileOpen(r);
-            return MsgAnswer::Ok;
-        });
-    }
-    ~ScriptedBoxes() { SetMessageBoxHandler(std::move(m_previous)); }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> out;
-        for (const MessageBoxRequest& r : boxes)
-            out.push_back(r.text.toStdString());
-        return out;
-    }
-
-    std::vector<MessageBoxRequest> boxes;
-    std::function<void(const MessageBoxRequest&)> whileOpen;
-
-private:
-    MessageBoxHandler m_previous;
-};
+// Records every box, answers Ok (the link asks no questions), and runs an optional action while
+// "the box is open" (a nested event loop, for example).
+using ScriptedBoxes = testsupport::ScriptedBoxes;
 
 // Runs calls pushed from any thread on the thread that created it, in order. The calls cross
 // the threads under a mutex; the wake-up is a queued signal without arguments.

@@ -1,16 +1,13 @@
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
+using testsupport::Bytes;
 
 TEST(ProtocolCommands, FixedCommandsEndInCrOnly) {
     EXPECT_EQ(protocol::ProbeCommand(), QByteArray("?\r"));

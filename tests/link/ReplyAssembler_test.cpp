@@ -3,10 +3,13 @@
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -14,32 +17,9 @@
 
 namespace {
 
-QByteArray G(const char* utf8) {
-    return gbk::FromUtf8(utf8);
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
-
-// Readable bytes for failure messages: printable ASCII as is, everything else as \xNN.
-std::string Show(const QByteArray& bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '\\') {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+using testsupport::Bytes;
+using testsupport::G;
+using testsupport::Show;
 
 std::string Kinds(const ReplyEvents& e) {
     std::string k;
@@ -269,49 +249,31 @@ TEST(ReplyAssembler, HistoryStreamGivesEveryRecordOnceInOrder) {
     EXPECT_TRUE(buffer.isEmpty());
 }
 
-// Between bytes someone else (a command) may empty or replace the buffer; the assembler then
-// judges the buffer as it finds it.
-TEST(ReplyAssembler, FollowsChangesMadeElsewhere) {
+// Between bytes a command may empty the buffer (Clear): the next byte begins a new reply, with
+// no character state carried over from the old one.
+TEST(ReplyAssembler, StartsOverWhenCleared) {
     struct Case {
         const char* name;
-        QByteArray before;   // fed first
-        QByteArray replaced; // what the buffer is set to afterwards
-        QByteArray after;    // fed next
+        QByteArray before; // fed first, then Clear()
+        QByteArray after;  // fed next
         std::vector<Seen> want;
         QByteArray rest;
     };
     const QByteArray successTail = Bytes({0xB9, 0xA6, '$'});
     const Case cases[] = {
-        {"emptied, then E", "ab", "", "E", {{0, "E", "E"}}, "E"},
-        {"emptied, then H", "x", "", "H", {{0, "H", "H"}}, "H"},
-        {"emptied after E", "E", "", "E", {{0, "E", "E"}}, "E"},
-        {"emptied after a lead byte", Bytes({0x81}), "", "$", {{0, "text", "$"}}, ""},
+        {"emptied, then E", "ab", "E", {{0, "E", "E"}}, "E"},
+        {"emptied, then H", "x", "H", {{0, "H", "H"}}, "H"},
+        {"emptied after E", "E", "E", {{0, "E", "E"}}, "E"},
+        {"emptied after a lead byte", Bytes({0x81}), "$", {{0, "text", "$"}}, ""},
+        {"emptied after a lead byte, then a question mark",
+         Bytes({'a', 0xB3}),
+         "?",
+         {{0, "probe", ""}},
+         ""},
         {"emptied inside a marker",
          Bytes({0xB3, 0xC9}),
-         "",
          successTail,
          {{2, "text", successTail}},
-         ""},
-        {"replaced by a probe", "ab", "x?", "a", {{0, "probe", ""}}, ""},
-        {"replaced by a dollar", "ab", "q$", "z", {{0, "text", "q$z"}}, ""},
-        {"replaced by a lead byte, same length",
-         "a",
-         Bytes({0x81}),
-         "$$",
-         {{1, "text", Bytes({0x81, '$', '$'})}},
-         ""},
-        {"replaced by half a marker",
-         "abc",
-         Bytes({0xB3, 0xC9}),
-         successTail,
-         {{2, "text+success", Bytes({0xB3, 0xC9}) + successTail}},
-         ""},
-        {"grown by a dollar", "ab", "ab$", "c", {{0, "text", "ab$c"}}, ""},
-        {"a trail taken away",
-         Bytes({'a', 0x81, 'b'}),
-         Bytes({'a', 0x81}),
-         "$$",
-         {{1, "text", Bytes({'a', 0x81, '$', '$'})}},
          ""},
     };
     for (const auto& c : cases) {
@@ -319,7 +281,8 @@ TEST(ReplyAssembler, FollowsChangesMadeElsewhere) {
         QByteArray buffer;
         CReplyAssembler a(buffer);
         FeedAll(a, c.before);
-        buffer = c.replaced;
+        a.Clear();
+        EXPECT_TRUE(buffer.isEmpty());
         EXPECT_EQ(FeedAll(a, c.after), c.want);
         EXPECT_EQ(buffer, c.rest) << Show(buffer);
         for (const qsizetype runLength : kRunLengths) {
@@ -327,19 +290,40 @@ TEST(ReplyAssembler, FollowsChangesMadeElsewhere) {
             QByteArray runBuffer;
             CReplyAssembler r(runBuffer);
             FeedRuns(r, c.before, runLength);
-            runBuffer = c.replaced;
+            r.Clear();
             EXPECT_EQ(FeedRuns(r, c.after, runLength), c.want);
             EXPECT_EQ(runBuffer, c.rest) << Show(runBuffer);
         }
     }
 }
 
-TEST(ReplyAssembler, NoticesTheLastByteChangedInPlace) {
-    QByteArray buffer;
-    CReplyAssembler a(buffer);
-    FeedAll(a, "ab");
-    buffer[1] = '$'; // same length, same storage
-    EXPECT_EQ(FeedAll(a, "c"), (std::vector<Seen>{{0, "text", "a$c"}}));
+// Copies, reservations and squeezes of the buffer between two bytes change its storage but not
+// its bytes: every later byte lands where an append puts it.
+TEST(ReplyAssembler, FollowsStorageChangedBetweenBytes) {
+    const QByteArray lead("\xB3", 1);
+    const std::pair<const char*, std::function<void(QByteArray&)>> cases[] = {
+        {"squeezed", [](QByteArray& b) { b.squeeze(); }},
+        {"grown in place", [](QByteArray& b) { b.reserve(4096); }},
+        {"copied", [](QByteArray& b) { b = QByteArray(b); }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        QByteArray buffer;
+        buffer.reserve(8);
+        CReplyAssembler a(buffer);
+        FeedAll(a, "ab" + lead);
+        const QByteArray shared = buffer;
+        change(buffer);
+        // The trail completes the lead byte's character, then enough bytes to outgrow any
+        // storage, then the end of the reply.
+        const QByteArray more = QByteArray("\xC9", 1) + QByteArray(100, 'z');
+        EXPECT_TRUE(FeedAll(a, more).empty());
+        ASSERT_EQ(buffer, "ab" + lead + more);
+        ASSERT_EQ(buffer.constData()[buffer.size()], '\0');
+        EXPECT_EQ(shared, "ab" + lead);
+        EXPECT_EQ(FeedAll(a, "$"), (std::vector<Seen>{{0, "text", "ab" + lead + more + "$"}}));
+        EXPECT_TRUE(buffer.isEmpty());
+    }
 }
 
 TEST(ReplyAssembler, LeavesCopiesOfTheBufferAlone) {
@@ -448,13 +432,11 @@ TEST(ReplyAssembler, MatchesTheWholeBufferRulesOnRandomStreams) {
             ASSERT_EQ(got, want) << "seed " << seed << " stream '" << Show(stream) << "'";
             ASSERT_EQ(buffer, referenceBuffer) << "seed " << seed << " at " << i;
             ++kindsSeen[got.kinds];
-            // Now and then a command empties or replaces the buffer between two bytes.
+            // Now and then a command empties the buffer between two bytes.
             const int action = maker.Pick(60);
             if (action == 0) {
-                buffer.clear();
+                a.Clear();
                 referenceBuffer.clear();
-            } else if (action == 1) {
-                buffer = referenceBuffer = maker.Stream(maker.Pick(4));
             }
         }
     }
@@ -511,10 +493,8 @@ TEST(ReplyAssembler, RunsMatchTheWholeBufferRulesOnRandomStreams) {
             at += taken;
             const int action = maker.Pick(40);
             if (action == 0) {
-                buffer.clear();
+                a.Clear();
                 referenceBuffer.clear();
-            } else if (action == 1) {
-                buffer = referenceBuffer = maker.Stream(maker.Pick(4));
             }
         }
     }

@@ -1,17 +1,14 @@
 #include "print/PrintLayout.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
+using testsupport::Bytes;
 
 TEST(PrintUnits, PointsRoundLikeMulDiv) {
     struct Case {

@@ -1,16 +1,13 @@
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
+#include "TestBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
+using testsupport::Bytes;
 
 TEST(GbkFind, MatchNeverBeginsAtATrailByte) {
     // B2 A8 is one character; the "A8 B3" inside "B2 A8 B3 A4" must not match.

@@ -13,11 +13,23 @@
 
 namespace {
 
-// A found value is always a piece of the text before its first zero byte.
+// The text as the reader reads it: every LF that does not follow a CR is a CR LF.
+QByteArray AsCrLf(QByteArrayView text) {
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.append('\r');
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// A found value is always a piece of the text before its first zero byte, as the reader reads
+// it (a value may run over a line end that a lead byte hides, and so hold a CR added there).
 void CheckValue(QByteArrayView text, const QByteArray& value, QByteArrayView defaultValue) {
     const qsizetype zero = text.indexOf('\0');
     const QByteArrayView visible = zero >= 0 ? text.first(zero) : text;
-    if (value != defaultValue && !visible.contains(value))
+    if (value != defaultValue && !AsCrLf(visible).contains(value))
         std::abort();
     const UiLanguage language = ClassifyLanguage(value);
     if (language < LANG_CN_BRANDED || language > LANG_UNSET)

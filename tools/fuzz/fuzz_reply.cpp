@@ -3,11 +3,11 @@
 // Small inputs are also checked against the whole-buffer rules, and every input is fed a second
 // time in runs (FeedRun) alongside, which must give what feeding byte by byte gives; a difference
 // aborts.
+#include "common/MessageTexts.h"
+#include "common/ProgramState.h"
 #include "data/RecordStore.h"
 #include "data/Records.h"
 #include "data/ReplyParser.h"
-#include "common/ProgramState.h"
-#include "common/MessageTexts.h"
 #include "link/Protocol.h"
 #include "link/ReplyAssembler.h"
 #include "text/GbkText.h"
@@ -143,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t runLength = 0;
     for (size_t i = 1; i < size; ++i) {
         if (emptyEvery != 0 && i % emptyEvery == 0) {
-            buffer.clear();
+            assembler.Clear();
             reference.clear();
-            runBuffer.clear();
+            runAssembler.Clear();
         }
         if (i == runEnd) {
             size_t limit = size - i;

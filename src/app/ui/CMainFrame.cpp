@@ -11,6 +11,9 @@
 #include "graph/ui/CPage2.h"
 #include "library/LibraryTexts.h"
 #include "library/ui/CLibraryWindow.h"
+#include "limits/LimitTexts.h"
+#include "limits/ProfileChoice.h"
+#include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
 #include "link/PortCandidates.h"
@@ -64,6 +67,7 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     : QMainWindow(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("mainFrame"));
     g_pMainFrame = this;
+    g_pPageStatusPane = this;
     g_bConnected = false;
     g_bLinkBusy = false;
     setWindowIcon(ApplicationIcon());
@@ -130,6 +134,8 @@ CMainFrame::~CMainFrame() {
     m_pRecorder.reset();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
+    if (g_pPageStatusPane == this)
+        g_pPageStatusPane = nullptr;
 }
 
 CMainFrame::Hooks CMainFrame::DefaultHooks() {
@@ -140,8 +146,15 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
     h.link = [this] { m_pLink->OnLink(); };
     h.isReadingHistory = [this] { return m_pLink->ReadingHistory(); };
     h.print = [this] {
-        if (g_pPage1)
-            RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
+        if (!g_pPage1)
+            return;
+        if (const std::optional<limits::LimitSummary> summary = g_pPage1->LimitSummary()) {
+            const QStringList lines =
+                limits::SummaryLines(limits::LoadLimitTexts(m_language), *summary);
+            RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this, &lines);
+            return;
+        }
+        RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
     };
     h.currentProfile = [this]() -> std::optional<limits::LimitProfile> {
         const QString chosen = m_pLibrary->SelectedProfileName();
@@ -626,6 +639,9 @@ void CMainFrame::OnCommand(int id) {
     case FrameCommand::ConnectionCheck:
         OnConnectionCheck();
         break;
+    case FrameCommand::PassFailLimits:
+        OnPassFailLimits();
+        break;
     case FrameCommand::LinkStatus: // the button only shows the link state
     case FrameCommand::None:
         break;
@@ -767,4 +783,46 @@ void CMainFrame::ShowHelp(const HelpChoice& choice) {
     case HelpChoice::Kind::OpenFile:
         break;
     }
+}
+
+void CMainFrame::OnPassFailLimits() {
+    CDialogLimits dialog(m_pProfileStore, m_language, this);
+    if (m_services.runDialog)
+        m_services.runDialog(dialog);
+    // Also after Cancel: a profile saved in the dialog may be the chosen one.
+    ApplyLimitProfile();
+}
+
+void CMainFrame::SetProfileStore(limits::IProfileStore* store) {
+    m_pProfileStore = store;
+    ApplyLimitProfile();
+}
+
+void CMainFrame::AttachPage(CPage1& page) {
+    connect(&page.Verdicts(), &CRowVerdicts::Changed, this, &CMainFrame::UpdateLimitsPane);
+    page.SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
+}
+
+void CMainFrame::ApplyLimitProfile() {
+    if (g_pPage1)
+        g_pPage1->SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
+    UpdateLimitsPane();
+}
+
+void CMainFrame::UpdateLimitsPane() {
+    const CRowVerdicts* verdicts = g_pPage1 ? &g_pPage1->Verdicts() : nullptr;
+    if (!verdicts || !verdicts->Active()) {
+        if (m_limitsPane)
+            m_limitsPane->hide();
+        return;
+    }
+    if (!m_limitsPane) {
+        m_limitsPane = new QLabel(m_wndStatusBar);
+        m_limitsPane->setObjectName(QStringLiteral("limitsPane"));
+        m_limitsPane->setTextFormat(Qt::PlainText);
+        m_wndStatusBar->insertPermanentWidget(0, m_limitsPane);
+    }
+    m_limitsPane->setText(limits::StatusText(limits::LoadLimitTexts(m_language),
+                                             verdicts->Profile()->name, verdicts->Counts()));
+    m_limitsPane->show();
 }

@@ -14,6 +14,7 @@
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "common/UiLanguage.h"
+#include "data/ui/CPage1.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "library/LibraryRecorder.h"
 #include "library/ResultsLibrary.h"
@@ -37,6 +38,10 @@ class CLinkController;
 class CMeterCommands;
 class CRecordStore;
 
+class CPage1;
+namespace limits {
+class IProfileStore;
+}
 class QAction;
 class QDialog;
 class QLabel;
@@ -46,7 +51,7 @@ class QToolBar;
 class QUrl;
 struct HelpChoice;
 
-class CMainFrame : public QMainWindow, public ILinkView {
+class CMainFrame : public QMainWindow, public ILinkView, public IPageStatusPane {
     Q_OBJECT
 public:
     // Effects outside the window. The defaults are the real ones.
@@ -127,6 +132,23 @@ public:
     void OnAbout();
     // Help > Connection check: the report of the connection check in a dialog.
     void OnConnectionCheck();
+    // Set -> Pass/fail limits: the limits dialog on the profile store; afterwards the text data
+    // page is judged by the profile chosen (or not at all).
+    void OnPassFailLimits();
+
+    // Pass/fail limits. The store keeps the user profiles and the chosen one (not owned; the
+    // application creates it and keeps it longer than the window; null: only the built-in
+    // profiles, none chosen). Setting it applies its chosen profile.
+    void SetProfileStore(limits::IProfileStore* store);
+    limits::IProfileStore* ProfileStore() const { return m_pProfileStore; }
+    // The text data page, once it exists: it is judged by the chosen profile and its counts
+    // are shown in the limits pane.
+    void AttachPage(CPage1& page);
+    // Judges the text data page by the store's chosen profile, or not at all.
+    void ApplyLimitProfile();
+    // The status pane of the pass/fail counts, left of the link pane; it exists only once a
+    // profile has been chosen and shows only while the page's rows are judged.
+    QLabel* LimitsPane() const { return m_limitsPane; }
 
     // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
     // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command
@@ -136,7 +158,7 @@ public:
     // The link pane: shows the text (GBK) at exactly its width; an empty text gives width 0.
     void OnStatusText(const QByteArray& gbkText);
     // The same, queued: handled by the event loop after the caller returns, in order.
-    void PostStatusText(const QByteArray& gbkText);
+    void PostStatusText(const QByteArray& gbkText) override;
 
     // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
     // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored.
@@ -185,6 +207,7 @@ private:
     void BuildStatusBar();
     void ApplyLanguage();
     void FitLinkPane();
+    void UpdateLimitsPane();
 
     MsgAnswer Box(const QString& text, bool question);
     bool Refused(FrameCommand command);
@@ -225,6 +248,9 @@ private:
     QLabel* m_numPane = nullptr;
     QLabel* m_scrollPane = nullptr;
     LockKeyStates m_lockStates;
+
+    limits::IProfileStore* m_pProfileStore = nullptr;
+    QLabel* m_limitsPane = nullptr; // created when first needed
 
     QPointer<QWidget> m_helpWindow;
     bool m_bExitConfirmed = false;

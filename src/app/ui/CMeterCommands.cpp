@@ -23,7 +23,7 @@ void CMeterCommands::ReadHistory() {
     m_link.PostStatusText(m_texts.m_strReceivingHistory);
     g_nReadMode = READ_HISTORY;
     g_nRecordCount = 0;
-    g_strReceived.clear();
+    m_link.ClearReceived();
 
     // The tab strip ends with the one tab of history data.
     if (g_pView) {
@@ -77,7 +77,7 @@ void CMeterCommands::DeleteAll() {
         g_pPage1->Store().DeleteAllRows();
     g_nReadMode = READ_IDLE;
     g_nRecordCount = 0;
-    g_strReceived.clear();
+    m_link.ClearReceived();
 }
 
 void CMeterCommands::DeleteSelected() {
@@ -111,5 +111,5 @@ void CMeterCommands::DeleteSelected() {
         g_nRecordCount = 0;
         g_nReadMode = READ_IDLE;
     }
-    g_strReceived.clear();
+    m_link.ClearReceived();
 }

@@ -8,6 +8,7 @@
 #include "app/ui/FrameImages.h"
 #include "app/ui/ProgramPages.h"
 #include "common/UiLanguage.h"
+#include "limits/MemoryProfileStore.h"
 #include "link/CLinkController.h"
 #include "text/GbkCodec.h"
 
@@ -26,6 +27,9 @@ bool CPM3200_ProjectApp::InitInstance() {
     if (!m_doc.OnNewDocument())
         return false;
     m_pMainFrame = std::make_unique<CMainFrame>();
+    // The pass/fail limit profiles live for the program's run.
+    m_pProfileStore = std::make_unique<limits::CMemoryProfileStore>();
+    m_pMainFrame->SetProfileStore(m_pProfileStore.get());
     // Discovery tries the devices named on the command line first (config.ini's come next).
     m_pMainFrame->LinkController()->SetExplicitPorts(UserNamedPorts());
     // The view creates the program's pages unless others were installed.

@@ -8,6 +8,9 @@
 
 class CMainFrame;
 class CPM3200_ProjectView;
+namespace limits {
+class IProfileStore;
+}
 
 class CPM3200_ProjectApp {
 public:
@@ -22,9 +25,13 @@ public:
     CPM3200_ProjectDoc& Document() { return m_doc; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CPM3200_ProjectView* View() const { return m_pView; }
+    // Where the pass/fail limit profiles and the choice are kept; handed to the main window.
+    limits::IProfileStore* ProfileStore() const { return m_pProfileStore.get(); }
 
 private:
     CPM3200_ProjectDoc m_doc;
+    // Declared before the main window, which uses it: it goes after the window.
+    std::unique_ptr<limits::IProfileStore> m_pProfileStore;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CPM3200_ProjectView* m_pView = nullptr; // owned by the main window
 };

@@ -2,6 +2,7 @@
 
 #include "app/ui/CTabStrip.h"
 #include "common/ProgramState.h"
+#include "data/ui/CPage1.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ CPM3200_ProjectView::CPM3200_ProjectView(QWidget* parent, PageFactories factorie
     g_pView = this;
 
     m_tab = new CTabStrip(this);
+    g_pPageTabs = m_tab;
     m_pageArea = new QWidget(this);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
     // Both pages sit in the same cell: the visible one fills the area below the tab strip.
@@ -57,6 +59,8 @@ CPM3200_ProjectView::CPM3200_ProjectView(QWidget* parent, PageFactories factorie
 CPM3200_ProjectView::~CPM3200_ProjectView() {
     if (g_pView == this)
         g_pView = nullptr;
+    if (g_pPageTabs == m_tab)
+        g_pPageTabs = nullptr;
 }
 
 QTabBar* CPM3200_ProjectView::TabBar() const {

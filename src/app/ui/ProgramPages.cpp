@@ -1,9 +1,9 @@
 #include "app/ui/ProgramPages.h"
 
+#include "app/ui/CMainFrame.h"
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
-#include "app/ui/CMainFrame.h"
 
 PageFactories ProgramPageFactories() {
     PageFactories f;
@@ -17,6 +17,9 @@ PageFactories ProgramPageFactories() {
             if (g_pMainFrame)
                 g_pMainFrame->OnClockResult(reply);
         });
+        // Judged by the chosen pass/fail limits, its counts in the main window's status bar.
+        if (g_pMainFrame)
+            g_pMainFrame->AttachPage(*page);
         return page;
     };
     f.page2 = [](QWidget* parent) -> QWidget* {

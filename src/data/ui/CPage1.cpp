@@ -1,11 +1,11 @@
 #include "data/ui/CPage1.h"
 
-#include "app/ui/CMainFrame.h"
-#include "app/ui/CPM3200_ProjectView.h"
 #include "common/MessageBoxSeam.h"
 #include "common/UiLanguage.h"
 #include "data/RecordLayouts.h"
+#include "data/ui/CellDelegate.h"
 #include "graph/ui/CPage2.h"
+#include "limits/LimitTexts.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -14,6 +14,8 @@
 #include <algorithm>
 
 CPage1* g_pPage1 = nullptr;
+IPageStatusPane* g_pPageStatusPane = nullptr;
+QTabBar* g_pPageTabs = nullptr;
 
 CPage1::CPage1(QWidget* parent)
     : QWidget(parent), m_parser(m_store, *this, m_texts), m_list(nullptr) {
@@ -25,6 +27,15 @@ CPage1::CPage1(QWidget* parent)
     m_store.SetPublicationInterval(kStreamFrameMs);
     m_scrollTimer.setSingleShot(true);
     connect(&m_scrollTimer, &QTimer::timeout, this, &CPage1::ScrollToLastRow);
+    m_list.CellDelegate()->SetRowVerdicts(&m_verdicts, limits::LoadLimitTexts(LANG_UNSET));
+    connect(&m_verdicts, &CRowVerdicts::Changed, m_list.viewport(), qOverload<>(&QWidget::update));
+    m_files.SetSummarySource([this]() -> std::optional<xlsxexport::SummarySheet> {
+        std::optional<limits::LimitSummary> summary = LimitSummary();
+        if (!summary)
+            return std::nullopt;
+        return xlsxexport::SummarySheet{std::move(*summary),
+                                        limits::LoadLimitTexts(ClassifyLanguage(m_strLanguage))};
+    });
 }
 
 CPage1::~CPage1() {
@@ -35,6 +46,8 @@ CPage1::~CPage1() {
 
 bool CPage1::OnInitDialog() {
     LoadPageTexts();
+    m_list.CellDelegate()->SetRowVerdicts(&m_verdicts,
+                                          limits::LoadLimitTexts(ClassifyLanguage(m_strLanguage)));
     if (!m_bMainTextsGiven)
         m_mainTexts = LoadMainTexts(ClassifyLanguage(m_strLanguage));
     ApplyRecordsLayout();
@@ -56,6 +69,16 @@ void CPage1::LoadPageTexts() {
 void CPage1::SetMainTexts(const CMainTexts& texts) {
     m_mainTexts = texts;
     m_bMainTextsGiven = true;
+}
+
+void CPage1::SetLimitProfile(std::optional<limits::LimitProfile> profile) {
+    m_verdicts.SetProfile(std::move(profile));
+}
+
+std::optional<limits::LimitSummary> CPage1::LimitSummary() const {
+    if (!m_verdicts.Profile() || g_bParaFileShown)
+        return std::nullopt;
+    return SummariseTable(m_store, *m_verdicts.Profile());
 }
 
 void CPage1::ApplyRecordsLayout() {
@@ -173,33 +196,33 @@ void CPage1::HandleClockResult(const QByteArray& reply) {
 
 void CPage1::ShowStatusText(const QByteArray& gbkText) {
     // Posted like every status text, so that it keeps its place among the link's.
-    if (g_pMainFrame)
-        g_pMainFrame->PostStatusText(gbkText);
+    if (g_pPageStatusPane)
+        g_pPageStatusPane->PostStatusText(gbkText);
 }
 
 int CPage1::TabCount() const {
-    return g_pView ? g_pView->TabBar()->count() : 0;
+    return g_pPageTabs ? g_pPageTabs->count() : 0;
 }
 
 void CPage1::DeleteTab(int index) {
-    if (!g_pView)
+    QTabBar* tabs = g_pPageTabs;
+    if (!tabs)
         return;
-    QTabBar* tabs = g_pView->TabBar();
     if (index >= 0 && index < tabs->count())
         tabs->removeTab(index);
 }
 
 void CPage1::InsertTab(int index, const QByteArray& gbkTitle) {
-    if (!g_pView)
+    QTabBar* tabs = g_pPageTabs;
+    if (!tabs)
         return;
-    QTabBar* tabs = g_pView->TabBar();
     tabs->insertTab(std::clamp(index, 0, tabs->count()), gbk::ToUnicode(gbkTitle));
 }
 
 void CPage1::SelectTab(int index) {
-    if (!g_pView)
+    QTabBar* tabs = g_pPageTabs;
+    if (!tabs)
         return;
-    QTabBar* tabs = g_pView->TabBar();
     if (index >= 0 && index < tabs->count())
         tabs->setCurrentIndex(index);
 }

@@ -5,11 +5,12 @@
 // run the data file commands (Files()) unless other procedures are connected
 // (SetSaveDataProcedure and friends).
 //
-// What the file commands do to the rest of the program goes through the program's globals: the
-// tab strip of the tabbed view (g_pView), the link pane of the main window (g_pMainFrame, as a
-// posted status text) and the graphic data page (g_pPage2, its point buffer and its posted
-// messages). Each may be missing (before the pages exist, or in a page on its own); its effect
-// is then left out.
+// What the file commands do to the rest of the program goes to the windows around the page: the
+// tab strip of the tabbed view (g_pPageTabs), the status pane of the main window
+// (g_pPageStatusPane, as a posted status text) and the graphic data page (g_pPage2, its point
+// buffer and its posted messages). The application sets the first two while its windows exist;
+// each may be missing (before the pages exist, or in a page on its own), and its effect is then
+// left out.
 //
 // Thread ownership: UI thread only.
 #include "common/MessageTexts.h"
@@ -17,6 +18,7 @@
 #include "data/DataFileCommands.h"
 #include "data/RecordStore.h"
 #include "data/ReplyParser.h"
+#include "data/RowVerdicts.h"
 #include "data/ui/CEditListCtrl.h"
 
 #include <QByteArray>
@@ -28,8 +30,21 @@
 #include <utility>
 
 class CPage1;
+class QTabBar;
 // The one text data page; set by its constructor, cleared by its destructor.
 extern CPage1* g_pPage1;
+
+// The main window's status pane as the page sees it: a status text posted to it keeps its place
+// among the link's status texts. UI thread only.
+class IPageStatusPane {
+public:
+    virtual ~IPageStatusPane() = default;
+    virtual void PostStatusText(const QByteArray& gbkText) = 0;
+};
+// Set by the main window while it exists, null otherwise.
+extern IPageStatusPane* g_pPageStatusPane;
+// The tab strip of the tabbed view; set by the view while it exists, null otherwise.
+extern QTabBar* g_pPageTabs;
 
 class CPage1 : public QWidget, public IReplyParserHost, public IDataPageEffects {
     Q_OBJECT
@@ -58,6 +73,13 @@ public:
     int GetCurRow() const { return m_list.GetCurRow(); }
     // Makes a row of the record list entirely visible, scrolling if needed.
     void EnsureRowVisible(int row) { m_list.EnsureRowVisible(row); }
+
+    // Pass/fail limits: the profile the rows are judged by (none, the default, judges nothing
+    // and leaves the page as it is), the rows' verdicts, and the summary of the whole list
+    // under the profile (nothing without a profile or while system parameters are shown).
+    void SetLimitProfile(std::optional<limits::LimitProfile> profile);
+    const CRowVerdicts& Verdicts() const { return m_verdicts; }
+    std::optional<limits::LimitSummary> LimitSummary() const;
 
     // Column layouts; each deletes all rows, deletes column 0 ten times, then inserts its
     // left-aligned columns.
@@ -125,6 +147,7 @@ private:
     void ScrollToLastRow();
 
     CRecordStore m_store;
+    CRowVerdicts m_verdicts{m_store};
     CPageTexts m_texts;
     CFileTexts m_fileTexts = LoadFileTexts(LANG_UNSET);
     CMainTexts m_mainTexts;

@@ -1,10 +1,14 @@
 #include "data/ui/CellDelegate.h"
 
 #include "data/CurrentCell.h"
+#include "data/RowVerdicts.h"
 #include "data/ui/CListCellEdit.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 int HighlightTextWidth(const QString& text, const QFontMetrics& fm) {
@@ -18,6 +22,20 @@ QRect CellHighlightRect(const QRect& cell, int textWidth) {
     return QRect(left, cell.top(), std::max(0, end - left), cell.height());
 }
 
+QColor RowColour(limits::Verdict verdict) {
+    switch (verdict) {
+    case limits::Verdict::Pass:
+        return QColor(0xD4, 0xF0, 0xD4);
+    case limits::Verdict::Fail:
+        return QColor(0xF8, 0xCC, 0xCC);
+    case limits::Verdict::NoLimit:
+        return QColor(0xE4, 0xE4, 0xE4);
+    case limits::Verdict::NoValue:
+        return QColor(0xFB, 0xE3, 0xB5);
+    }
+    return {};
+}
+
 CCellDelegate::CCellDelegate(const CCurrentCell& cell, QObject* parent)
     : QStyledItemDelegate(parent), m_cell(cell) {}
 
@@ -25,6 +43,33 @@ QRect CCellDelegate::HighlightRectFor(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     return CellHighlightRect(option.rect, HighlightTextWidth(text, QFontMetrics(option.font)));
+}
+
+void CCellDelegate::SetRowVerdicts(const CRowVerdicts* verdicts, limits::LimitTexts texts) {
+    m_pVerdicts = verdicts;
+    m_limitTexts = std::move(texts);
+}
+
+QString CCellDelegate::ToolTipFor(const QModelIndex& index) const {
+    if (!m_pVerdicts || !index.isValid())
+        return {};
+    const std::optional<limits::Verdict> verdict = m_pVerdicts->VerdictOf(index.row());
+    if (!verdict)
+        return {};
+    return limits::VerdictToolTip(m_limitTexts, m_pVerdicts->Profile()->name, *verdict,
+                                  m_pVerdicts->LimitOf(index.row()));
+}
+
+bool CCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                              const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event && event->type() == QEvent::ToolTip) {
+        const QString tip = ToolTipFor(index);
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -41,6 +86,10 @@ void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor textColour = option.palette.color(group, QPalette::Text);
 
     painter->save();
+    if (m_pVerdicts) {
+        if (const std::optional<limits::Verdict> verdict = m_pVerdicts->VerdictOf(index.row()))
+            painter->fillRect(option.rect, RowColour(*verdict));
+    }
     const CCurrentCell::CellLook look = m_cell.LookOf(index.row(), index.column());
     if (look != CCurrentCell::CellLook::Plain) {
         const QRect h = CellHighlightRect(option.rect, HighlightTextWidth(text, fm));

@@ -5,11 +5,20 @@
 // with the highlight colour while the cell is selected, always with a focus rectangle. Rows and
 // the view's selection are never highlighted.
 //
+// With pass/fail verdicts given (SetRowVerdicts) and a profile chosen, every cell of a judged
+// row is drawn on the colour of its row's verdict (RowColour), under the current cell's
+// highlight, and its tool tip names the verdict and the limit. The texts stay as they are.
+//
 // Thread ownership: UI thread only.
+#include "limits/LimitProfile.h"
+#include "limits/LimitTexts.h"
+
+#include <QColor>
 #include <QRect>
 #include <QStyledItemDelegate>
 
 class CCurrentCell;
+class CRowVerdicts;
 class QFontMetrics;
 
 // Width used for the highlight of an empty cell.
@@ -26,6 +35,10 @@ int HighlightTextWidth(const QString& text, const QFontMetrics& fm);
 // wide, but never past the cell's right edge.
 QRect CellHighlightRect(const QRect& cell, int textWidth);
 
+// The background of a row by its verdict: green for a pass, red for a fail, grey without a
+// limit for the wavelength, amber without a value.
+QColor RowColour(limits::Verdict verdict);
+
 class CCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -34,6 +47,12 @@ public:
     // The highlight rectangle the cell at `index` would get with `option` (its rect and font).
     QRect HighlightRectFor(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+    // The verdicts the rows are drawn with (not owned; null for none) and the texts of their
+    // tool tips.
+    void SetRowVerdicts(const CRowVerdicts* verdicts, limits::LimitTexts texts);
+    // The tool tip of a cell; empty when its row is not judged.
+    QString ToolTipFor(const QModelIndex& index) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -41,7 +60,11 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     const CCurrentCell& m_cell;
+    const CRowVerdicts* m_pVerdicts = nullptr;
+    limits::LimitTexts m_limitTexts;
 };

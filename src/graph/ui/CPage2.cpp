@@ -1,10 +1,10 @@
 #include "graph/ui/CPage2.h"
 
+#include "common/AtomicFile.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramMessages.h"
-#include "data/AtomicFile.h"
 #include "text/GbkCodec.h"
 
 #include <QBuffer>

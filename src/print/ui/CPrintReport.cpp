@@ -20,18 +20,20 @@ constexpr int kPortrait = 1;
 
 CPrintReport::CPrintReport(CPrintEngine& engine) : m_engine(engine) {}
 
-int CPrintReport::Print(const ITableSource& list, const QByteArray& gbkTitle, QWidget* parent) {
+int CPrintReport::Print(const ITableSource& list, const QByteArray& gbkTitle, QWidget* parent,
+                        const QStringList* summaryLines) {
     if (m_engine.OpenPrinter(parent) == -1)
         return -1;
-    SetUpAndPrint(list, gbkTitle);
+    SetUpAndPrint(list, gbkTitle, summaryLines);
     return 0;
 }
 
-int CPrintReport::PrintOn(QPrinter& printer, const ITableSource& list, const QByteArray& gbkTitle) {
+int CPrintReport::PrintOn(QPrinter& printer, const ITableSource& list, const QByteArray& gbkTitle,
+                          const QStringList* summaryLines) {
     PrepareReportPrinter(printer);
     if (m_engine.AttachPrinter(printer) == -1)
         return -1;
-    SetUpAndPrint(list, gbkTitle);
+    SetUpAndPrint(list, gbkTitle, summaryLines);
     return 0;
 }
 
@@ -41,7 +43,8 @@ void CPrintReport::SetUpPage() {
     m_engine.SetLineSpacing(REPORT_LINE_SPACING_POINTS);
 }
 
-void CPrintReport::SetUpAndPrint(const ITableSource& list, const QByteArray& gbkTitle) {
+void CPrintReport::SetUpAndPrint(const ITableSource& list, const QByteArray& gbkTitle,
+                                 const QStringList* summaryLines) {
     m_engine.SetOrientation(kPortrait);
     m_nSmallFont =
         m_engine.AddFont(ReportFace(), REPORT_SMALL_FONT_POINTS, REPORT_SMALL_FONT_POINTS);
@@ -59,9 +62,21 @@ void CPrintReport::SetUpAndPrint(const ITableSource& list, const QByteArray& gbk
     m_engine.DrawRule(Qt::SolidLine);
     m_engine.PrintText(m_nLargeFont, QString(), PT_CENTER, 0);
     PrintListControl(list, true);
+    if (summaryLines && !summaryLines->isEmpty())
+        PrintSummary(*summaryLines);
 
     m_engine.EndCurrentPage();
     m_engine.EndDocument();
+}
+
+void CPrintReport::PrintSummary(const QStringList& lines) {
+    // Below the table, flush left in the table's font; a text wider than the page wraps.
+    m_engine.SelectFontVariant(m_nSmallFont, PFV_NORMAL);
+    m_engine.PrintText(m_nSmallFont, QString(), PT_LEFT, 0);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        m_engine.SelectFontVariant(m_nSmallFont, i == 0 ? PFV_BOLD : PFV_NORMAL);
+        m_engine.PrintText(m_nSmallFont, lines[i], PT_LEFT, 0);
+    }
 }
 
 void CPrintReport::PrintListControl(const ITableSource& list, bool bWithHeader) {

@@ -7,16 +7,17 @@
 
 #include <QPrinter>
 
-void RunPrintCommand(const ITableSource& list, const QByteArray& gbkReportTitle, QWidget* parent) {
+void RunPrintCommand(const ITableSource& list, const QByteArray& gbkReportTitle, QWidget* parent,
+                     const QStringList* summaryLines) {
     if (g_bParaFileShown)
         return;
     CPrintEngine engine;
     CPrintReport report(engine);
-    report.Print(list, gbkReportTitle, parent);
+    report.Print(list, gbkReportTitle, parent, summaryLines);
 }
 
 void RunPrintPreviewCommand(const ITableSource& list, const QByteArray& gbkReportTitle,
-                            QWidget* parent) {
+                            QWidget* parent, const QStringList* summaryLines) {
     if (g_bParaFileShown)
         return;
     QPrinter printer(QPrinter::HighResolution);
@@ -24,12 +25,12 @@ void RunPrintPreviewCommand(const ITableSource& list, const QByteArray& gbkRepor
     PrepareReportPrinter(printer);
     ShowPrintPreview(
         printer,
-        [&list, &gbkReportTitle](QPrinter* target) {
+        [&list, &gbkReportTitle, summaryLines](QPrinter* target) {
             if (!target)
                 return;
             CPrintEngine engine;
             CPrintReport report(engine);
-            report.PrintOn(*target, list, gbkReportTitle);
+            report.PrintOn(*target, list, gbkReportTitle, summaryLines);
         },
         parent);
 }

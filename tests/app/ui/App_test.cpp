@@ -1,10 +1,13 @@
+#include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CPM3200_ProjectView.h"
-#include "common/ProgramState.h"
-#include "app/ui/CMainFrame.h"
 #include "app/ui/ScopedLanguage.h"
+#include "common/ProgramState.h"
+#include "data/ui/CPage1.h"
+#include "limits/LimitProfile.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -57,6 +60,26 @@ TEST_F(AppTest, TheViewIsTheMainWindowsContentWithItsFirstTab) {
     EXPECT_EQ(view->TabBar()->tabText(0), QStringLiteral("Text data"));
     // The pages come with the view's timer.
     EXPECT_TRUE(view->PageTimer().isActive());
+}
+
+TEST_F(AppTest, TheProgramsPageIsJudgedByTheProfileChosenInTheStore) {
+    ScopedLanguage language("1");
+    CPM3200_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance());
+    limits::IProfileStore* store = app.ProfileStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(app.MainFrame()->ProfileStore(), store);
+    EXPECT_TRUE(store->SelectedProfileName().isEmpty()); // none by default
+
+    app.View()->OnTimer(IDT_PAGE_CREATION); // the pages now, not after the view's timer
+    ASSERT_NE(g_pPage1, nullptr);
+    EXPECT_FALSE(g_pPage1->Verdicts().Active());
+    ASSERT_TRUE(store->SelectProfile(limits::BuiltInProfiles().at(0).name).Ok());
+    app.MainFrame()->ApplyLimitProfile();
+    EXPECT_TRUE(g_pPage1->Verdicts().Active());
+    ASSERT_NE(app.MainFrame()->LimitsPane(), nullptr);
+    EXPECT_EQ(app.MainFrame()->LimitsPane()->text(),
+              "GPON class B+ ONU receive: 0 pass, 0 fail, 0 no limit, 0 no value");
 }
 
 } // namespace

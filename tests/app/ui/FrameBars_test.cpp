@@ -74,9 +74,9 @@ TEST_F(FrameBars, EnglishMenuItemsExactly) {
         {32900, "Results library...(&L)"}, {0, ""},
         {57665, "Exit...(&E)\tCtrl+E"},    {61454, "ReadHistroyData(&W)\tCtrl+W"},
         {61455, "DeleteAll(&X)\tCtrl+X"},  {61456, "DelSelected(&S)\tCtrl+S"},
-        {32800, "SetClock(&Q)\tCtrl+Q"},   {32775, "About(&A)\tCtrl+A"},
-        {32783, "Help(&G)\tCtrl+G"},
-        {32840, "Connection check(&C)"},
+        {32800, "SetClock(&Q)\tCtrl+Q"},   {0, ""}, // added: the pass/fail limits
+        {32841, "Pass/fail limits..."},    {32775, "About(&A)\tCtrl+A"},
+        {32783, "Help(&G)\tCtrl+G"},       {32840, "Connection check(&C)"},
     };
     EXPECT_EQ(MenuItems(frame), expected);
 }

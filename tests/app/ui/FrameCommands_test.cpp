@@ -64,6 +64,8 @@ std::string Expected(FrameCommand command) {
         return "libraryWindow ";
     case FrameCommand::ConnectionCheck:
         return "CConnectionCheckDialog ";
+    case FrameCommand::PassFailLimits:
+        return "CDialogLimits ";
     case FrameCommand::LinkStatus:
     case FrameCommand::None:
         break;
@@ -107,9 +109,9 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        EXPECT_EQ(
-            triggered,
-            13 + 10); // menu items (the library and the connection check too) and toolbar buttons
+        // Menu items (the results library, the connection check and the pass/fail limits too)
+        // and toolbar buttons.
+        EXPECT_EQ(triggered, 14 + 10);
         EXPECT_EQ(m_portCloses, 0);
     }
 }

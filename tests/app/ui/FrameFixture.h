@@ -1,10 +1,12 @@
 #pragma once
 // A main window built in the language of a test's own config.ini, with recording services,
 // hooks and message boxes.
-#include "common/MessageBoxSeam.h"
-#include "common/ProgramState.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/ScopedLanguage.h"
+#include "common/MessageBoxSeam.h"
+#include "common/ProgramState.h"
+
+#include "ScriptedSeams.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,19 +25,10 @@ public:
         g_bConnected = false;
         g_bParaFileShown = false;
         g_nReadMode = READ_IDLE;
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            m_boxes.push_back(r);
-            if (m_answers.empty())
-                return r.buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
-            const MsgAnswer a = m_answers.front();
-            m_answers.pop_front();
-            return a;
-        });
     }
     void TearDown() override {
         m_frame.reset();
         m_language.reset();
-        SetMessageBoxHandler(m_previousBox);
         g_bConnected = false;
         g_bParaFileShown = false;
         g_nReadMode = READ_IDLE;
@@ -82,9 +75,9 @@ public:
 
     std::optional<ScopedLanguage> m_language;
     std::unique_ptr<CMainFrame> m_frame;
-    MessageBoxHandler m_previousBox;
-    std::vector<MessageBoxRequest> m_boxes;
-    std::deque<MsgAnswer> m_answers;
+    testsupport::ScriptedBoxes m_scriptedBoxes; // questions answered No unless scripted
+    std::vector<MessageBoxRequest>& m_boxes = m_scriptedBoxes.boxes;
+    std::deque<MsgAnswer>& m_answers = m_scriptedBoxes.answers;
     int m_portCloses = 0;
     int m_quits = 0;
     std::vector<QUrl> m_opened;

@@ -3,6 +3,8 @@
 // handler that records every box.
 #include "common/MessageBoxSeam.h"
 
+#include "ScriptedSeams.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -38,23 +40,10 @@ inline bool ShowAndActivate(QWidget* window) {
     return QTest::qWaitForWindowActive(window, 10000);
 }
 
-// Records every message box while it lives and answers Ok.
-class RecordedBoxes {
+// Records every message box while it lives; answers Ok, and Yes to a question.
+class RecordedBoxes : public testsupport::ScriptedBoxes {
 public:
-    RecordedBoxes() {
-        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes.push_back(request);
-            return request.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
-        });
-    }
-    ~RecordedBoxes() { SetMessageBoxHandler(m_previous); }
-    RecordedBoxes(const RecordedBoxes&) = delete;
-    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
-
-    std::vector<MessageBoxRequest> boxes;
-
-private:
-    MessageBoxHandler m_previous;
+    RecordedBoxes() { question = MsgAnswer::Yes; }
 };
 
 } // namespace uitest

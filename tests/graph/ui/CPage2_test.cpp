@@ -8,6 +8,7 @@
 #include "data/RecordStore.h"
 #include "graph/ui/CPage2.h"
 
+#include "ScriptedSeams.h"
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QValueAxis>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,15 +87,8 @@ protected:
             requests.push_back(request);
             return FileDialogResult{!chosen.isEmpty(), chosen, 0};
         });
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
-            boxes.push_back(box);
-            return box.buttons == MsgButtons::YesNo ? boxAnswer : MsgAnswer::Ok;
-        });
     }
-    void TearDown() override {
-        SetFileDialogHandler(m_previousDialog);
-        SetMessageBoxHandler(m_previousBox);
-    }
+    void TearDown() override { SetFileDialogHandler(m_previousDialog); }
 
     // Opens a real-time file of `records` records through the file commands and lets the
     // posted messages arrive.
@@ -121,10 +116,10 @@ protected:
     QString chosen;
     int seriesBefore = 0;
     std::vector<FileDialogRequest> requests;
-    std::vector<MessageBoxRequest> boxes;
-    MsgAnswer boxAnswer = MsgAnswer::No; // the answer to a question
+    testsupport::ScriptedBoxes m_boxes;
+    std::vector<MessageBoxRequest>& boxes = m_boxes.boxes;
+    MsgAnswer& boxAnswer = m_boxes.question; // the answer to a question (No unless set)
     FileDialogHandler m_previousDialog;
-    MessageBoxHandler m_previousBox;
 };
 
 TEST_F(Page2Test, ChartSetUp) {

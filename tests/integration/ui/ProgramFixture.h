@@ -21,6 +21,8 @@
 
 #include <MeterSim.h>
 
+#include "ScriptedSeams.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -94,22 +96,6 @@ protected:
         QString error;
         ASSERT_TRUE(m_sim->Start(&error)) << error.toStdString();
 
-        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            m_boxes.push_back(r);
-            if (m_answers.empty())
-                return r.buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
-            const MsgAnswer a = m_answers.front();
-            m_answers.pop_front();
-            return a;
-        });
-        m_previousFile = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            m_fileRequests.push_back(r);
-            if (m_fileAnswers.empty())
-                return FileDialogResult{};
-            const FileDialogResult a = m_fileAnswers.front();
-            m_fileAnswers.pop_front();
-            return a;
-        });
         m_previousPrint = SetPrintDialogHandler([this](QPrinter& printer, QWidget*) {
             ++m_printDialogs;
             return m_onPrintDialog ? m_onPrintDialog(printer) : false;
@@ -154,8 +140,6 @@ protected:
         m_sim.reset();
         SetUserNamedPorts(m_previousPorts);
         SetPrintDialogHandler(m_previousPrint);
-        SetFileDialogHandler(m_previousFile);
-        SetMessageBoxHandler(m_previousBox);
         m_language.reset();
         g_bConnected = false;
         g_bLinkBusy = false;
@@ -231,15 +215,15 @@ protected:
     CMainFrame* m_frame = nullptr;
     CLinkController* m_link = nullptr;
 
-    MessageBoxHandler m_previousBox;
-    FileDialogHandler m_previousFile;
     PrintDialogHandler m_previousPrint;
     QStringList m_previousPorts;
 
-    std::vector<MessageBoxRequest> m_boxes;
-    std::deque<MsgAnswer> m_answers;
-    std::vector<FileDialogRequest> m_fileRequests;
-    std::deque<FileDialogResult> m_fileAnswers;
+    testsupport::ScriptedBoxes m_scriptedBoxes; // questions answered No unless scripted
+    testsupport::ScriptedFileDialogs m_scriptedFiles;
+    std::vector<MessageBoxRequest>& m_boxes = m_scriptedBoxes.boxes;
+    std::deque<MsgAnswer>& m_answers = m_scriptedBoxes.answers;
+    std::vector<FileDialogRequest>& m_fileRequests = m_scriptedFiles.requests;
+    std::deque<FileDialogResult>& m_fileAnswers = m_scriptedFiles.answers;
     int m_printDialogs = 0;
     std::function<bool(QPrinter&)> m_onPrintDialog;
     std::vector<std::string> m_dialogs;

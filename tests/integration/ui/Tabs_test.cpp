@@ -82,8 +82,9 @@ protected:
             Open("sysparam_2.syf");
             break;
         case Action::ReadHistory:
-            if (!g_bConnected)
+            if (!g_bConnected) {
                 ASSERT_TRUE(Connect());
+            }
             ASSERT_TRUE(Download());
             break;
         }
