@@ -4,7 +4,7 @@
 // window's Save and Export for the same rows.
 //
 // Thread ownership: none (functions).
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "common/UiLanguage.h"
 
 #include <QString>

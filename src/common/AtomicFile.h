@@ -2,7 +2,7 @@
 // Whole-file writes and reads for the data files, the exports and the chart picture.
 //
 // Thread ownership: none (free functions); callers use them on the UI thread.
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 
 #include <QByteArray>
 #include <QString>

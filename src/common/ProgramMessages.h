@@ -4,7 +4,7 @@
 // saved) and the items of the chart's context menu, in the interface language: Chinese for the
 // Chinese languages, English otherwise (also unset: such a message must still say what
 // happened). The reason given by the system or the file layer is passed in; Reason words it.
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "common/UiLanguage.h"
 
 #include <QString>

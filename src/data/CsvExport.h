@@ -5,7 +5,7 @@
 // is written as it stands.
 //
 // Thread ownership: none (pure functions).
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -11,7 +11,7 @@
 // leaves an existing file at the chosen path untouched.
 //
 // Thread ownership: none (pure functions apart from the files they write).
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "limits/LimitSummary.h"
 #include "limits/LimitTexts.h"
 

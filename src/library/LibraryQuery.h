@@ -4,7 +4,7 @@
 // chooses which fixed clauses take part.
 //
 // Thread ownership: none (values); the functions run on the thread that owns the library.
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "library/ResultsLibrary.h"
 #include "limits/LimitProfile.h"
 

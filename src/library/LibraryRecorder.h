@@ -16,7 +16,7 @@
 // next attempt and is reported once (WriteFailed) until a write works again (WriteRecovered).
 //
 // Thread ownership: UI thread only (it follows a Qt model).
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "library/ResultsLibrary.h"
 
 #include <QDateTime>

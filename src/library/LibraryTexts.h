@@ -3,7 +3,7 @@
 // English otherwise. Shown only; never written to a file or the meter.
 //
 // Thread ownership: none (values).
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "common/UiLanguage.h"
 #include "library/LibraryQuery.h"
 

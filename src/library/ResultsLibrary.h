@@ -11,7 +11,7 @@
 //
 // Thread ownership: one thread (the thread that opened it) uses an object; a second thread opens
 // its own object on the same file.
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "data/Records.h"
 #include "limits/LimitProfile.h"
 

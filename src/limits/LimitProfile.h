@@ -4,7 +4,7 @@
 // them or make their own, which a profile store keeps.
 //
 // Thread ownership: none (value types and pure functions); a store is used on one thread.
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 
 #include <QByteArrayView>
 #include <QList>

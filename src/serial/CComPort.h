@@ -24,7 +24,7 @@
 //    stream or a delivery is pending.
 //
 // The port shows nothing: it reports, and its owner decides what the user is told.
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "serial/LineSettings.h"
 
 #include <QByteArray>

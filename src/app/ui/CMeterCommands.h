@@ -10,7 +10,7 @@
 //
 // Thread ownership: UI thread only.
 #include "common/MessageBoxSeam.h"
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 
 #include <QByteArray>
 #include <functional>

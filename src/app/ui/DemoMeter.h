@@ -7,7 +7,7 @@
 //
 // Thread ownership: created, started and destroyed on the UI thread; the simulator serves the
 // pseudo-terminal from its own thread (see MeterSim.h).
-#include "common/Outcome.h"
+#include "base/Outcome.h"
 #include "common/UiLanguage.h"
 
 #include <QDate>
