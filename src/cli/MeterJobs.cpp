@@ -3,6 +3,8 @@
 #include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
 #include "common/ProgramState.h"
+#include "library/LibraryRecorder.h"
+#include "library/ResultsLibrary.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
@@ -10,6 +12,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <memory>
 
 namespace cli {
 namespace {
@@ -68,8 +71,12 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The file to write (.hif, .csv, .xlsx)."),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption noLibrary(
+        QStringLiteral("no-library"),
+        QStringLiteral("Do not keep the records in the results library."));
     p.Add(PortOption());
     p.Add(output);
+    p.Add(noLibrary);
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
     QCommandLineParser& parser = p.Parser();
@@ -116,9 +123,32 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
                     QStringLiteral("Nothing was written to %1.\n").arg(path));
         loop.quit();
     });
+    // The records are kept in the results library as they arrive, as the window keeps what it
+    // shows (also what arrived before a lost link); a library that cannot be written is told,
+    // and the file is written all the same.
+    library::CResultsLibrary lib;
+    std::unique_ptr<library::CLibraryRecorder> recorder;
+    // The port the user named; the session does not say which candidate answered.
+    const QStringList named = parser.values(QStringLiteral("port"));
+    const QString port = named.size() == 1 ? named.first() : QString();
+    Outcome stored = Outcome::Success();
+    if (!parser.isSet(noLibrary)) {
+        stored = lib.Open(library::CResultsLibrary::DefaultPath());
+        if (stored) {
+            recorder = std::make_unique<library::CLibraryRecorder>(lib, s.Store());
+            recorder->BeginDownload(port);
+        }
+    }
     s.StartDownload();
     NotifySent(env, s, loop);
     loop.exec();
+    if (recorder) {
+        recorder->RecordMeterRows(true, port);
+        stored = recorder->Flush();
+    }
+    if (!stored)
+        console.Err(QStringLiteral("The records could not be kept in the results library: %1\n")
+                        .arg(stored.Detail()));
     if (code != EXIT_OK)
         return code;
     if (showProgress) {
@@ -126,8 +156,6 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
         console.Err(QStringLiteral("\n"));
     }
 
-    // The downloaded records are complete here; storing them in the results library goes here
-    // too, once that exists.
     if (const Outcome written = WriteRows(s.Store(), kind, path); !written) {
         const QString error = written.Detail();
         console.Err(QStringLiteral("Cannot write %1: %2. The downloaded records were not saved; "

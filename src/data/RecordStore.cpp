@@ -88,6 +88,7 @@ bool CRecordStore::DeleteRow(int row) {
     if (row < 0 || row >= RowCount())
         return false;
     if (row >= m_nPublished) {
+        Q_EMIT WaitingRowAboutToBeRemoved(row);
         m_rows.erase(m_rows.begin() + row);
         return true;
     }
@@ -101,14 +102,17 @@ bool CRecordStore::DeleteRow(int row) {
 void CRecordStore::DeleteAllRows() {
     if (m_rows.empty())
         return;
+    Q_EMIT RowsAboutToBeCleared();
     if (m_nPublished == 0) {
         m_rows.clear();
+        Q_EMIT RowsCleared();
         return;
     }
     beginResetModel();
     m_rows.clear();
     m_nPublished = 0;
     endResetModel();
+    Q_EMIT RowsCleared();
 }
 
 void CRecordStore::SchedulePublication() {

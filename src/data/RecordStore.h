@@ -68,6 +68,11 @@ public:
 Q_SIGNALS:
     // A column was inserted with this width (the view applies it).
     void ColumnWidthChanged(int col, int width);
+    // The store side of row changes that the model side may not announce (waiting rows): all
+    // rows are about to go / have gone (DeleteAllRows with rows), a waiting row is about to go.
+    void RowsAboutToBeCleared();
+    void RowsCleared();
+    void WaitingRowAboutToBeRemoved(int row);
 
 private:
     struct Column {

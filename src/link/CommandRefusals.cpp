@@ -20,6 +20,7 @@ CommandNeeds NeedsOf(FrameCommand command) {
     case FrameCommand::LinkStatus:
     case FrameCommand::Help:
     case FrameCommand::About:
+    case FrameCommand::ResultsLibrary: // the window refuses its Show during a download itself
     case FrameCommand::ConnectionCheck:
     case FrameCommand::PassFailLimits:
         break;

@@ -3,11 +3,9 @@
 namespace {
 
 constexpr MenuItemLayout kCnFile[] = {
-    {ID_FILE_OPEN, "打开(&O)\tCtrl+O"},
-    {ID_FILE_SAVE, "保存(&S)\tCtrl+S"},
-    {ID_FILE_EXPORT, "导出(&E)\tCtrl+E"},
-    {ID_FILE_PRINT, "打印(&P)\tCtrl+P"},
-    {ID_SEPARATOR, ""},
+    {ID_FILE_OPEN, "打开(&O)\tCtrl+O"},        {ID_FILE_SAVE, "保存(&S)\tCtrl+S"},
+    {ID_FILE_EXPORT, "导出(&E)\tCtrl+E"},      {ID_FILE_PRINT, "打印(&P)\tCtrl+P"},
+    {ID_RESULTS_LIBRARY, "测试结果库...(&L)"}, {ID_SEPARATOR, ""},
     {ID_APP_EXIT, "退出(&E)\tCtrl+E"},
 };
 constexpr MenuItemLayout kCnRead[] = {
@@ -33,11 +31,9 @@ constexpr MenuLayout kCnMenuBar[] = {
 };
 
 constexpr MenuItemLayout kEnFile[] = {
-    {ID_FILE_OPEN, "Open...(&O)\tCtrl+O"},
-    {ID_FILE_SAVE, "Save...(&S)\tCtrl+S"},
-    {ID_FILE_EXPORT, "Export.(&E)\tCtrl+E"},
-    {ID_FILE_PRINT, "Print..(&P)\tCtrl+P"},
-    {ID_SEPARATOR, ""},
+    {ID_FILE_OPEN, "Open...(&O)\tCtrl+O"},          {ID_FILE_SAVE, "Save...(&S)\tCtrl+S"},
+    {ID_FILE_EXPORT, "Export.(&E)\tCtrl+E"},        {ID_FILE_PRINT, "Print..(&P)\tCtrl+P"},
+    {ID_RESULTS_LIBRARY, "Results library...(&L)"}, {ID_SEPARATOR, ""},
     {ID_APP_EXIT, "Exit...(&E)\tCtrl+E"},
 };
 constexpr MenuItemLayout kEnRead[] = {
@@ -170,6 +166,8 @@ FrameCommand CommandForId(int id) {
         return FrameCommand::Help;
     case ID_APP_ABOUT:
         return FrameCommand::About;
+    case ID_RESULTS_LIBRARY:
+        return FrameCommand::ResultsLibrary;
     case ID_HELP_CONNECTION_CHECK:
         return FrameCommand::ConnectionCheck;
     case ID_SET_LIMITS:

@@ -33,6 +33,7 @@ enum FrameCommandId : int {
     ID_EN_LINK = 61460,               // Link, English toolbar
     ID_APP_EXIT = 57665,              // Exit (menus, Chinese toolbar)
     ID_HELP_CONNECTION_CHECK = 32840, // Connection check, the last item of both Help menus
+    ID_RESULTS_LIBRARY = 32900,       // Results library (File menus)
     ID_SET_LIMITS = 32841,            // Pass/fail limits (Set menu, both languages)
 };
 
@@ -65,6 +66,7 @@ enum class FrameCommand {
     LinkStatus,
     Help,
     About,
+    ResultsLibrary,
     ConnectionCheck,
     PassFailLimits,
 };

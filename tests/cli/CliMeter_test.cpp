@@ -6,6 +6,10 @@
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
 #include "data/XlsxExport.h"
+#include "library/ResultsLibrary.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QRegularExpression>
 
@@ -44,6 +48,27 @@ TEST_F(Download, EachFormatHoldsExactlyWhatTheWindowsWritersWriteForTheRecords) 
     const auto parts = WorkbookParts(Path("w.xlsx"));
     EXPECT_GE(parts.size(), 5u);
     EXPECT_EQ(parts, WorkbookParts(Path("expected.xlsx")));
+}
+
+TEST_F(Download, TheRecordsAreKeptInTheResultsLibraryUnlessAskedNotTo) {
+    QTemporaryDir dataHome;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("h.hif"), "--no-library"}),
+              cli::EXIT_OK);
+    EXPECT_FALSE(QFileInfo::exists(library::CResultsLibrary::DefaultPath()));
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("h.hif")}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("h2.hif")}), cli::EXIT_OK);
+    library::CResultsLibrary lib;
+    ASSERT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath()));
+    EXPECT_EQ(lib.RecordCount(), 4); // two downloads, each record once
+    std::vector<library::Source> sources;
+    ASSERT_TRUE(lib.SourcesOf(1, &sources));
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].kind, library::SourceKind::HistoryDownload);
+    EXPECT_EQ(sources[0].port, Port());
+    qputenv("XDG_DATA_HOME", previous);
 }
 
 TEST_F(Download, ProgressGoesToATerminalOnly) {

@@ -294,6 +294,30 @@ TEST(RecordStore, ModelSideStaysConsistent) {
     }
 }
 
+// Rows that go before the model side announced them are still told on the store side.
+TEST(RecordStore, WaitingRowsThatGoAreToldOnTheStoreSide) {
+    CRecordStore store;
+    AddColumns(store, 2);
+    std::vector<std::string> told;
+    QObject::connect(&store, &CRecordStore::RowsAboutToBeCleared, &store,
+                     [&] { told.push_back("clear " + std::to_string(store.RowCount())); });
+    QObject::connect(&store, &CRecordStore::RowsCleared, &store,
+                     [&] { told.push_back("cleared " + std::to_string(store.RowCount())); });
+    QObject::connect(&store, &CRecordStore::WaitingRowAboutToBeRemoved, &store,
+                     [&](int row) { told.push_back("remove " + std::to_string(row)); });
+    store.InsertRow(0, "a");
+    store.InsertRow(1, "b");
+    store.DeleteRow(1);
+    store.DeleteAllRows();
+    store.DeleteAllRows(); // nothing left: nothing told
+    store.InsertRow(0, "c");
+    store.PublishPendingRows();
+    store.InsertRow(1, "d");
+    store.DeleteAllRows();
+    EXPECT_EQ(told, (std::vector<std::string>{"remove 1", "clear 1", "cleared 0", "clear 2",
+                                              "cleared 0"}));
+}
+
 TEST(RecordStore, ModelRolesAndEditing) {
     CRecordStore store;
     AddColumns(store, 6);

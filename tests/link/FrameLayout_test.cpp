@@ -25,17 +25,20 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
         EXPECT_STREQ(cn[i].title, cnTitles[i]);
         EXPECT_STREQ(en[i].title, enTitles[i]);
     }
-    // The original items, and after Set clock the added separator and Pass/fail limits.
-    EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 32803, 32806,
-                                             32807, 32800, 0, 32841, 32775, 32783, 32840}));
-    EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, 0, 57665, 61454, 61455,
-                                             61456, 32800, 0, 32841, 32775, 32783, 32840}));
+    // The original items, the results library after Print, and after Set clock the added
+    // separator and Pass/fail limits.
+    EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, 32900, 0, 57665, 32803,
+                                             32806, 32807, 32800, 0, 32841, 32775, 32783, 32840}));
+    EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, 32900, 0, 57665, 61454,
+                                             61455, 61456, 32800, 0, 32841, 32775, 32783, 32840}));
+    EXPECT_STREQ(en[0].items[4].text, "Results library...(&L)");
+    EXPECT_STREQ(cn[0].items[4].text, "测试结果库...(&L)");
     EXPECT_STREQ(en[2].items[2].text, "Pass/fail limits...");
     EXPECT_STREQ(cn[2].items[2].text, "合格判定门限(&L)...");
 
     // Texts exactly as they are shown, typos and key names included.
     EXPECT_STREQ(en[0].items[2].text, "Export.(&E)\tCtrl+E");
-    EXPECT_STREQ(en[0].items[5].text, "Exit...(&E)\tCtrl+E");
+    EXPECT_STREQ(en[0].items[6].text, "Exit...(&E)\tCtrl+E");
     EXPECT_STREQ(en[1].items[0].text, "ReadHistroyData(&W)\tCtrl+W");
     EXPECT_STREQ(en[3].items[1].text, "Help(&G)\tCtrl+G");
     EXPECT_STREQ(cn[1].items[0].text, "读取历史数据(&W)\tCtrl+W");
@@ -43,7 +46,7 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     // The connection check closes both Help menus; it and the pass/fail limits name no key.
     EXPECT_STREQ(en[3].items[2].text, "Connection check(&C)");
     EXPECT_STREQ(cn[3].items[2].text, "连接检查(&C)");
-    const std::set<int> added = {ID_HELP_CONNECTION_CHECK, ID_SET_LIMITS};
+    const std::set<int> added = {ID_HELP_CONNECTION_CHECK, ID_SET_LIMITS, ID_RESULTS_LIBRARY};
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
             for (const MenuItemLayout& item : m.items)
@@ -161,31 +164,19 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
         FrameCommand command;
     };
     const Case cases[] = {
-        {32803, FrameCommand::ReadHistory},
-        {61454, FrameCommand::ReadHistory},
-        {32806, FrameCommand::DeleteAll},
-        {61455, FrameCommand::DeleteAll},
-        {32807, FrameCommand::DeleteSelected},
-        {61456, FrameCommand::DeleteSelected},
-        {32800, FrameCommand::SetClock},
-        {61453, FrameCommand::SetClock},
-        {32794, FrameCommand::Open},
-        {109, FrameCommand::Save},
-        {61448, FrameCommand::Save},
-        {32776, FrameCommand::Export},
-        {32777, FrameCommand::Print},
-        {57665, FrameCommand::Exit},
-        {61459, FrameCommand::Exit},
-        {32808, FrameCommand::Link},
-        {61460, FrameCommand::Link},
-        {32795, FrameCommand::LinkStatus},
-        {32783, FrameCommand::Help},
-        {32840, FrameCommand::ConnectionCheck},
-        {32775, FrameCommand::About},
-        {32841, FrameCommand::PassFailLimits},
-        {0, FrameCommand::None},
-        {61461, FrameCommand::None},
-        {12345, FrameCommand::None},
+        {32803, FrameCommand::ReadHistory},    {61454, FrameCommand::ReadHistory},
+        {32806, FrameCommand::DeleteAll},      {61455, FrameCommand::DeleteAll},
+        {32807, FrameCommand::DeleteSelected}, {61456, FrameCommand::DeleteSelected},
+        {32800, FrameCommand::SetClock},       {61453, FrameCommand::SetClock},
+        {32794, FrameCommand::Open},           {109, FrameCommand::Save},
+        {61448, FrameCommand::Save},           {32776, FrameCommand::Export},
+        {32777, FrameCommand::Print},          {57665, FrameCommand::Exit},
+        {61459, FrameCommand::Exit},           {32808, FrameCommand::Link},
+        {61460, FrameCommand::Link},           {32795, FrameCommand::LinkStatus},
+        {32783, FrameCommand::Help},           {32840, FrameCommand::ConnectionCheck},
+        {32775, FrameCommand::About},          {32900, FrameCommand::ResultsLibrary},
+        {32841, FrameCommand::PassFailLimits}, {0, FrameCommand::None},
+        {61461, FrameCommand::None},           {12345, FrameCommand::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandForId(c.id), c.command) << c.id;
@@ -201,7 +192,7 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
     used.erase(ID_SEPARATOR);
     for (int id : used)
         EXPECT_NE(CommandForId(id), FrameCommand::None) << id;
-    EXPECT_EQ(used.size(), 22u); // the connection check and the pass/fail limits included
+    EXPECT_EQ(used.size(), 23u); // the library, the connection check and the limits included
 }
 
 TEST(FrameLayout, StatusBarIndicators) {

@@ -1,9 +1,14 @@
 // Test entry for window tests: a QApplication on the offscreen platform (set by CTest, and
 // here as a fallback when a test program is started by hand).
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // The user's data directory (the results library) is one of the test program's own, also
+    // for the programs its tests start.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -8,6 +8,9 @@
 #include "data/ui/CPage1.h"
 #include "doctor/MachineProbe.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
+#include "graph/ui/CPage2.h"
+#include "library/LibraryTexts.h"
+#include "library/ui/CLibraryWindow.h"
 #include "limits/LimitTexts.h"
 #include "limits/ProfileChoice.h"
 #include "limits/ui/CDialogLimits.h"
@@ -23,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +59,7 @@ CMainFrame::Services CMainFrame::DefaultServices() {
     s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
     s.programDir = [] { return QCoreApplication::applicationDirPath(); };
     s.clockWriter = CDialogSetTime::PortWriter();
+    s.libraryPath = [] { return library::CResultsLibrary::DefaultPath(); };
     return s;
 }
 
@@ -93,7 +98,25 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
         *m_pLink, m_texts, [this](const QByteArray& text, bool question) {
             return Box(gbk::ToUnicode(text), question);
         });
+    m_pMeterCommands->SetDeleteGuard(
+        [this](std::span<const int> rows) { return GuardDelete(rows); });
     m_hooks = DefaultHooks();
+
+    // The results library; a library that cannot be opened is told in the status bar, and the
+    // delete commands then refuse with the reason.
+    m_pLibrary = std::make_unique<library::CResultsLibrary>();
+    const QString libraryPath =
+        m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
+    if (const Outcome opened = m_pLibrary->Open(libraryPath); !opened) {
+        qWarning().noquote() << "results library:" << opened.Detail();
+        m_wndStatusBar->showMessage(
+            library::LoadLibraryTexts(m_language)
+                .storeFailed.arg(library::FailureReason(m_language, opened)));
+    }
+    connect(m_pLink, &CLinkController::LinkLost, this, [this] {
+        if (library::CLibraryRecorder* recorder = Recorder())
+            recorder->LinkDown();
+    });
 
     // Key events tell the lock key states where the platform carries them.
     qApp->installEventFilter(this);
@@ -101,11 +124,14 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
 
 CMainFrame::~CMainFrame() {
     // The link goes first: a discovery is stopped and the port closed, so that no byte, reply
-    // or box reaches the window while it is taken down.
+    // or box reaches the window while it is taken down. Then what the recorder holds is written.
     m_hooks = Hooks();
     m_pMeterCommands.reset();
     delete m_pLink;
     m_pLink = nullptr;
+    if (m_pLibraryWindow)
+        delete m_pLibraryWindow.data();
+    m_pRecorder.reset();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
     if (g_pPageStatusPane == this)
@@ -129,6 +155,15 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
             return;
         }
         RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
+    };
+    h.currentProfile = [this]() -> std::optional<limits::LimitProfile> {
+        const QString chosen = m_pLibrary->SelectedProfileName();
+        if (chosen.isEmpty())
+            return std::nullopt;
+        for (const limits::LimitProfile& p : m_pLibrary->UserProfiles())
+            if (p.name == chosen)
+                return p;
+        return std::nullopt;
     };
     h.pageMessage = [](PrivateMessage message) {
         if (!g_pPage1)
@@ -156,8 +191,138 @@ void CMainFrame::HandOverReply(const QByteArray& reply) {
 }
 
 void CMainFrame::ReplyReady() {
-    if (g_pPage1)
-        g_pPage1->OnReplyReady();
+    if (!g_pPage1)
+        return;
+    Recorder(); // follows the list from before the first row
+    g_pPage1->OnReplyReady();
+    RecordMeterRows();
+}
+
+void CMainFrame::RecordMeterRows() {
+    library::CLibraryRecorder* recorder = Recorder();
+    if (!recorder)
+        return;
+    recorder->RecordMeterRows(g_nReadMode == READ_HISTORY, g_comPort.PortName());
+    // The end of a download is written at once, when its last reply has been parsed.
+    if (m_bRecordingDownload && !(m_hooks.isReadingHistory && m_hooks.isReadingHistory()) &&
+        g_pPage1->Parser().Pending() == 0) {
+        m_bRecordingDownload = false;
+        (void)recorder->Flush();
+    }
+}
+
+library::CLibraryRecorder* CMainFrame::Recorder() {
+    if (!g_pPage1 || !m_pLibrary)
+        return nullptr;
+    CRecordStore* store = &g_pPage1->Store();
+    if (m_pRecorder && m_pRecordedStore == store)
+        return m_pRecorder.get();
+    m_pRecorder = std::make_unique<library::CLibraryRecorder>(*m_pLibrary, *store);
+    m_pRecordedStore = store;
+    connect(store, &QObject::destroyed, this, [this, store] {
+        if (m_pRecordedStore != store)
+            return;
+        m_pRecorder.reset();
+        m_pRecordedStore = nullptr;
+    });
+    connect(m_pRecorder.get(), &library::CLibraryRecorder::WriteFailed, this,
+            [this](const Outcome& outcome) {
+                qWarning().noquote() << "results library:" << outcome.Detail();
+                m_wndStatusBar->showMessage(
+                    library::LoadLibraryTexts(m_language)
+                        .storeFailed.arg(library::FailureReason(m_language, outcome)));
+            });
+    connect(m_pRecorder.get(), &library::CLibraryRecorder::WriteRecovered, m_wndStatusBar,
+            &QStatusBar::clearMessage);
+    return m_pRecorder.get();
+}
+
+CMeterCommands::DeleteGuardResult CMainFrame::GuardDelete(std::span<const int> rows) {
+    CMeterCommands::DeleteGuardResult result;
+    library::CLibraryRecorder* recorder = Recorder();
+    result.outcome = recorder
+                         ? recorder->FlushBeforeDelete(rows)
+                         : (m_pLibrary->IsOpen() ? Outcome::Success() : m_pLibrary->OpenOutcome());
+    if (!result.outcome)
+        result.gbkMessage = gbk::FromUnicode(
+            library::LoadLibraryTexts(m_language)
+                .refusedDelete.arg(library::FailureReason(m_language, result.outcome)));
+    return result;
+}
+
+void CMainFrame::OnResultsLibrary() {
+    if (!m_pLibraryWindow) {
+        library::CLibraryWindow::Hooks hooks;
+        hooks.currentProfile = [this] {
+            return m_hooks.currentProfile ? m_hooks.currentProfile()
+                                          : std::optional<limits::LimitProfile>();
+        };
+        hooks.showInTextPage = [this](std::span<const qint64> ids) {
+            return ShowLibraryRecords(ids);
+        };
+        m_pLibraryWindow =
+            new library::CLibraryWindow(*m_pLibrary, m_language, std::move(hooks), this);
+        if (library::CLibraryRecorder* recorder = Recorder())
+            connect(recorder, &library::CLibraryRecorder::Written, m_pLibraryWindow,
+                    &library::CLibraryWindow::Refresh);
+    }
+    if (library::CLibraryRecorder* recorder = Recorder())
+        (void)recorder->Flush(); // the window shows everything seen so far
+    m_pLibraryWindow->Refresh();
+    m_pLibraryWindow->show();
+    m_pLibraryWindow->raise();
+    m_pLibraryWindow->activateWindow();
+}
+
+bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {
+    const library::LibraryTexts texts = library::LoadLibraryTexts(m_language);
+    if (m_hooks.isReadingHistory && m_hooks.isReadingHistory()) {
+        Box(texts.waitHistory, false);
+        return false;
+    }
+    if (!g_pPage1)
+        return false;
+    std::vector<library::LibraryRecord> records;
+    if (const Outcome read = m_pLibrary->ReadRecords(ids, &records); !read) {
+        Box(texts.readFailed.arg(library::FailureReason(m_language, read)), false);
+        return false;
+    }
+    library::CLibraryRecorder* recorder = Recorder();
+    if (recorder)
+        (void)recorder->Flush();
+
+    // As a history download shows them: the history tab alone, the download's columns, history
+    // mode; so Save, Export and Print work on them as after a download.
+    g_bParaFileShown = false;
+    g_nReadMode = READ_HISTORY;
+    ::PostClearChart();
+    if (g_pView) {
+        QTabBar* tabs = g_pView->TabBar();
+        if (tabs->count() > 0)
+            tabs->removeTab(0);
+        tabs->insertTab(0, gbk::ToUnicode(m_texts.m_strTabHistory));
+        tabs->setCurrentIndex(0);
+        if (tabs->count() > 1)
+            tabs->removeTab(1);
+    }
+    g_pPage1->ApplyDownloadLayout();
+    g_pPage1->show();
+    if (g_pPage2)
+        g_pPage2->hide();
+    CRecordStore& store = g_pPage1->Store();
+    g_nRecordCount = 0;
+    std::vector<qint64> shown;
+    shown.reserve(records.size());
+    for (const library::LibraryRecord& r : records) {
+        const int row = store.InsertRow(g_nRecordCount, r.cells[COL_NO]);
+        for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
+            store.SetCellText(row, c, r.cells[c]);
+        ++g_nRecordCount;
+        shown.push_back(r.id);
+    }
+    if (recorder)
+        recorder->AdoptLibraryRows(0, shown);
+    return true;
 }
 
 void CMainFrame::OnClockResult(const QByteArray& reply) {
@@ -418,8 +583,14 @@ void CMainFrame::PostToPage(PrivateMessage message) {
     QMetaObject::invokeMethod(
         this,
         [this, message] {
+            library::CLibraryRecorder* recorder = message == WM_OPEN_DATA ? Recorder() : nullptr;
             if (m_hooks.pageMessage)
                 m_hooks.pageMessage(message);
+            // The rows of an opened data file are stored at once.
+            if (recorder && recorder == Recorder() && g_pPage1) {
+                recorder->RecordFileRows(g_pPage1->Files().FilePath());
+                (void)recorder->Flush();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -462,6 +633,9 @@ void CMainFrame::OnCommand(int id) {
     case FrameCommand::About:
         OnAbout();
         break;
+    case FrameCommand::ResultsLibrary:
+        OnResultsLibrary();
+        break;
     case FrameCommand::ConnectionCheck:
         OnConnectionCheck();
         break;
@@ -479,6 +653,10 @@ void CMainFrame::OnReadHistory() {
     g_bParaFileShown = false;
     if (Refused(FrameCommand::ReadHistory))
         return;
+    if (library::CLibraryRecorder* recorder = Recorder()) {
+        recorder->BeginDownload(g_comPort.PortName());
+        m_bRecordingDownload = true;
+    }
     if (m_hooks.readHistory)
         m_hooks.readHistory();
 }
@@ -501,7 +679,11 @@ void CMainFrame::OnLink() {
     // The link controller refuses Link during a download itself, after its debounce, so that a
     // refused Link keeps Link busy for its second like any other.
     if (m_hooks.link) {
+        const bool wasConnected = g_bConnected;
         m_hooks.link();
+        if (wasConnected && !g_bConnected)
+            if (library::CLibraryRecorder* recorder = Recorder())
+                recorder->LinkDown();
         return;
     }
     Refused(FrameCommand::Link);

@@ -8,6 +8,7 @@
 // the program, opening files on the desktop, running modal dialogs) go through services that
 // tests replace.
 // UI thread only.
+#include "app/ui/CMeterCommands.h"
 #include "app/ui/LockKeys.h"
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
@@ -15,6 +16,10 @@
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
 #include "dialogs/ui/CDialogSetTime.h"
+#include "library/LibraryRecorder.h"
+#include "library/ResultsLibrary.h"
+#include "library/ui/CLibraryWindow.h"
+#include "limits/LimitProfile.h"
 #include "link/FrameLayout.h"
 #include "link/LinkView.h"
 
@@ -26,10 +31,13 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class CLinkController;
 class CMeterCommands;
+class CRecordStore;
+
 class CPage1;
 namespace limits {
 class IProfileStore;
@@ -54,6 +62,7 @@ public:
         std::function<int(QDialog&)> runDialog;   // runs a dialog modally
         std::function<QString()> programDir;      // the directory of the running program
         CDialogSetTime::Writer clockWriter;       // where the clock dialog writes its command
+        std::function<QString()> libraryPath;     // the results library's file
     };
     static Services DefaultServices();
 
@@ -71,6 +80,9 @@ public:
         // Receives WM_OPEN_DATA, WM_SAVE_DATA and WM_EXPORT_DATA for the text data page,
         // posted: called from the event loop after the command has returned.
         std::function<void(PrivateMessage)> pageMessage;
+        // The chosen pass/fail limit profile (nothing when none is chosen), for the library
+        // window's filter.
+        std::function<std::optional<limits::LimitProfile>()> currentProfile;
     };
 
     explicit CMainFrame(QWidget* parent = nullptr, Services services = DefaultServices());
@@ -85,6 +97,18 @@ public:
 
     // The link controller (a child of the window).
     CLinkController* LinkController() const { return m_pLink; }
+
+    // The results library (opened when the window is built; closed when it could not be) and
+    // the recorder that keeps in it every record the text data page shows (null before the
+    // page exists).
+    library::CResultsLibrary& Library() { return *m_pLibrary; }
+    library::CLibraryRecorder* Recorder();
+    // File menu, "Results library...": the library window (one, shown again when open).
+    void OnResultsLibrary();
+    library::CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow; }
+    // Shows these library records in the text data page as a history list, as a history
+    // download would; false (with the reason shown) when refused (during a download).
+    bool ShowLibraryRecords(std::span<const qint64> ids);
 
     // The language setting as read at creation, and its classification.
     const QByteArray& LanguageText() const { return m_strLanguage; }
@@ -189,8 +213,16 @@ private:
     bool Refused(FrameCommand command);
     void PostToPage(PrivateMessage message);
     void ShowHelp(const HelpChoice& choice);
+    CMeterCommands::DeleteGuardResult GuardDelete(std::span<const int> rows);
+    void RecordMeterRows();
 
     Services m_services;
+    // Declared before everything that uses it, so that it goes last.
+    std::unique_ptr<library::CResultsLibrary> m_pLibrary;
+    std::unique_ptr<library::CLibraryRecorder> m_pRecorder;
+    CRecordStore* m_pRecordedStore = nullptr;
+    QPointer<library::CLibraryWindow> m_pLibraryWindow;
+    bool m_bRecordingDownload = false;
     Hooks m_hooks;
     CLinkController* m_pLink = nullptr; // child of the window
     std::unique_ptr<CMeterCommands> m_pMeterCommands;

@@ -11,6 +11,8 @@
 #include "text/GbkCodec.h"
 
 #include <QTabBar>
+#include <numeric>
+#include <vector>
 
 CMeterCommands::CMeterCommands(CLinkController& link, const CMainTexts& texts, Box box)
     : m_link(link), m_texts(texts), m_box(std::move(box)) {}
@@ -51,10 +53,24 @@ bool CMeterCommands::NothingToDelete() {
     return true;
 }
 
+bool CMeterCommands::Guarded(std::span<const int> rows) {
+    if (!m_guard)
+        return true;
+    const DeleteGuardResult result = m_guard(rows);
+    if (result.outcome)
+        return true;
+    m_box(result.gbkMessage, false);
+    return false;
+}
+
 void CMeterCommands::DeleteAll() {
     if (NothingToDelete())
         return;
     if (m_box(m_texts.m_strAskDeleteAll, true) != MsgAnswer::Yes)
+        return;
+    std::vector<int> rows(static_cast<size_t>(g_pPage1 ? g_pPage1->Store().RowCount() : 0));
+    std::iota(rows.begin(), rows.end(), 0);
+    if (!Guarded(rows))
         return;
     m_link.PostSendCommand(protocol::DeleteAllCommand());
     if (g_pPage1)
@@ -79,6 +95,12 @@ void CMeterCommands::DeleteSelected() {
     const QByteArray command = protocol::DeleteOneCommand(row);
     if (m_box(question, true) != MsgAnswer::Yes)
         return;
+    // The question's nested event loop may have changed the list.
+    if (g_pPage1 && row < g_pPage1->Store().RowCount()) {
+        const int rows[] = {row};
+        if (!Guarded(rows))
+            return;
+    }
     m_link.PostSendCommand(command);
     // The question's nested event loop may have changed the list: delete the row asked about
     // only if it is still there.

@@ -10,9 +10,11 @@
 //
 // Thread ownership: UI thread only.
 #include "common/MessageBoxSeam.h"
+#include "common/Outcome.h"
 
 #include <QByteArray>
 #include <functional>
+#include <span>
 
 class CLinkController;
 struct CMainTexts;
@@ -22,8 +24,20 @@ public:
     // Shows a box of the main window (caption m_strCaption): OK, or Yes and No when asked.
     using Box = std::function<MsgAnswer(const QByteArray& gbkText, bool question)>;
 
+    // Runs after the user said Yes to a delete and before its command is sent, with the list
+    // rows the command removes (every row for Delete all). A failure stops the command: nothing
+    // is sent and nothing removed, and the box shows the failure text.
+    struct DeleteGuardResult {
+        Outcome outcome;
+        QByteArray gbkMessage; // shown when the outcome is a failure
+    };
+    using DeleteGuard = std::function<DeleteGuardResult(std::span<const int> rows)>;
+
     // All three must outlive the commands.
     CMeterCommands(CLinkController& link, const CMainTexts& texts, Box box);
+
+    // Without a guard the commands are sent at once.
+    void SetDeleteGuard(DeleteGuard guard) { m_guard = std::move(guard); }
 
     // The history download: the download starts, the graph is cleared, the list takes the
     // download columns under the one tab of history data, and "H\r" goes to the meter.
@@ -38,8 +52,11 @@ public:
 private:
     // g_nRecordCount is 0: tells so and leaves the read mode idle. True when refused.
     bool NothingToDelete();
+    // The guard let the command go (or there is none). False: the box told why.
+    bool Guarded(std::span<const int> rows);
 
     CLinkController& m_link;
     const CMainTexts& m_texts;
     Box m_box;
+    DeleteGuard m_guard;
 };

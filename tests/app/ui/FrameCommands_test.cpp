@@ -60,6 +60,8 @@ std::string Expected(FrameCommand command) {
         return "QDialog "; // no .chm beside the program: the built-in help window
     case FrameCommand::About:
         return "CDialogAbout ";
+    case FrameCommand::ResultsLibrary:
+        return "libraryWindow ";
     case FrameCommand::ConnectionCheck:
         return "CConnectionCheckDialog ";
     case FrameCommand::PassFailLimits:
@@ -100,11 +102,16 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             Settle();
             if (frame.HelpWindow() && frame.HelpWindow()->isVisible())
                 m_dialogs.push_back("QDialog");
+            if (frame.LibraryWindow() && frame.LibraryWindow()->isVisible()) {
+                m_dialogs.push_back("libraryWindow");
+                frame.LibraryWindow()->close();
+            }
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        // Menu items (the connection check and the pass/fail limits too) and toolbar buttons.
-        EXPECT_EQ(triggered, 13 + 10);
+        // Menu items (the results library, the connection check and the pass/fail limits too)
+        // and toolbar buttons.
+        EXPECT_EQ(triggered, 14 + 10);
         EXPECT_EQ(m_portCloses, 0);
     }
 }

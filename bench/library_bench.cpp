@@ -1,0 +1,119 @@
+// What keeping a download in the results library costs: 100k records appended to the record
+// store as the reply parser appends them, without and with the recorder (which takes each row
+// as it arrives and writes them to a fresh library file), and the same download a second time
+// (every record found again). Reported: time per download and the library's size on disk per
+// record.
+#include "CoreBenchMain.h"
+
+#include "data/RecordStore.h"
+#include "library/LibraryRecorder.h"
+#include "library/ResultsLibrary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+void Columns(CRecordStore& store) {
+    for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+        store.InsertColumn(c, "c", 100);
+}
+
+// Record i of a download: distinct test times, a few wavelengths, varied powers.
+void AppendRecord(CRecordStore& store, int i) {
+    static const char* const kWavelengths[] = {"1310", "1490", "1550", "1577", "1625"};
+    const int row = store.InsertRow(store.RowCount(), QByteArray::number(i + 1));
+    store.SetCellText(row, COL_WAVELENGTH, kWavelengths[i % 5]);
+    store.SetCellText(row, COL_LINEAR, QByteArray::number(1.0 + (i % 997) / 10.0, 'f', 2) + "uW");
+    store.SetCellText(row, COL_LOG, QByteArray::number(-40.0 + (i % 3500) / 100.0, 'f', 2));
+    const int s = i % 60, m = (i / 60) % 60, h = (i / 3600) % 24, d = 1 + (i / 86400) % 28;
+    store.SetCellText(row, COL_TEST_TIME,
+                      QString::asprintf("2024/03/%02d %02d:%02d:%02d", d, h, m, s).toLatin1());
+}
+
+qint64 LibraryBytes(const QString& path) {
+    qint64 bytes = 0;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        bytes += QFileInfo(path + suffix).size();
+    return bytes;
+}
+
+void BM_Download100kWithoutLibrary(benchmark::State& state) {
+    for (auto _ : state) {
+        CRecordStore store;
+        Columns(store);
+        for (int i = 0; i < kRecords; ++i)
+            AppendRecord(store, i);
+        benchmark::DoNotOptimize(store.RowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_Download100kWithoutLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// repeat: the same download a second time into the same library (every record found again).
+void Download100kWithLibrary(benchmark::State& state, bool repeat) {
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        library::CResultsLibrary lib;
+        const QString path = dir.filePath(QStringLiteral("library.sqlite"));
+        if (!lib.Open(path)) {
+            state.SkipWithError("library not opened");
+            return;
+        }
+        if (repeat) {
+            CRecordStore first;
+            Columns(first);
+            library::CLibraryRecorder recorder(lib, first);
+            recorder.BeginDownload(QStringLiteral("ttyUSB0"));
+            for (int i = 0; i < kRecords; ++i)
+                AppendRecord(first, i);
+            recorder.RecordMeterRows(true, QStringLiteral("ttyUSB0"));
+            (void)recorder.Flush();
+        }
+        state.ResumeTiming();
+
+        CRecordStore store;
+        Columns(store);
+        library::CLibraryRecorder recorder(lib, store);
+        recorder.BeginDownload(QStringLiteral("ttyUSB0"));
+        for (int i = 0; i < kRecords; ++i) {
+            AppendRecord(store, i);
+            recorder.RecordMeterRows(true, QStringLiteral("ttyUSB0"));
+            // The recorder's timer writes every kFlushDelayMs in the program; here every 5000
+            // records stands in for it.
+            if (i % 5000 == 4999)
+                (void)recorder.Flush();
+        }
+        if (!recorder.Flush()) {
+            state.SkipWithError("flush failed");
+            return;
+        }
+        state.PauseTiming();
+        lib.Close();
+        bytes = LibraryBytes(path);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["bytes_per_record"] = static_cast<double>(bytes) / kRecords;
+}
+
+void BM_Download100kWithLibrary(benchmark::State& state) {
+    Download100kWithLibrary(state, false);
+}
+BENCHMARK(BM_Download100kWithLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SameDownload100kAgain(benchmark::State& state) {
+    Download100kWithLibrary(state, true);
+}
+BENCHMARK(BM_SameDownload100kAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+PM_CORE_BENCHMARK_MAIN();

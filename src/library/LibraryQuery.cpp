@@ -1,0 +1,240 @@
+#include "library/LibraryQuery.h"
+
+#include "library/RecordValues.h"
+#include "text/GbkCodec.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+namespace library {
+namespace {
+
+// The WHERE clause of a filter: fixed clauses joined by AND, and their values in order.
+struct Where {
+    QStringList clauses;
+    QVariantList values;
+
+    QString Text() const {
+        return clauses.isEmpty()
+                   ? QString()
+                   : QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+    }
+};
+
+// "(wavelength_nm = ? AND log_power_dbm BETWEEN ? AND ?) OR ...", one group per limit.
+QString PassClause(const limits::LimitProfile& profile, QVariantList* values) {
+    QStringList groups;
+    for (const limits::WavelengthLimit& l : profile.limits) {
+        groups << QStringLiteral(
+            "(wavelength_nm = ? AND log_power_dbm >= ? AND log_power_dbm <= ?)");
+        values->append(l.wavelengthNm);
+        values->append(l.lowestDbm);
+        values->append(l.highestDbm);
+    }
+    return groups.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + groups.join(" OR ") + ')';
+}
+
+Where WhereOf(const LibraryFilter& f) {
+    Where w;
+    if (f.testFrom) {
+        w.clauses << QStringLiteral("test_time_s >= ?");
+        w.values << WallClockSeconds(*f.testFrom);
+    }
+    if (f.testTo) {
+        w.clauses << QStringLiteral("test_time_s <= ?");
+        w.values << WallClockSeconds(*f.testTo);
+    }
+    if (f.wavelengthNm) {
+        w.clauses << QStringLiteral("wavelength_nm = ?");
+        w.values << *f.wavelengthNm;
+    }
+    if (!f.descriptionContains.isEmpty()) {
+        w.clauses << QStringLiteral("instr(description, ?) > 0");
+        w.values << QVariant(gbk::FromUnicode(f.descriptionContains));
+    }
+    if (f.sourceKind || !f.sourceContains.isEmpty()) {
+        QString clause =
+            QStringLiteral("EXISTS (SELECT 1 FROM sightings s JOIN sources o ON o.id = s.source_id "
+                           "WHERE s.record_id = records.id");
+        if (f.sourceKind) {
+            clause += QStringLiteral(" AND o.kind = ?");
+            w.values << static_cast<int>(*f.sourceKind);
+        }
+        if (!f.sourceContains.isEmpty()) {
+            clause += QStringLiteral(" AND (instr(o.port, ?) > 0 OR instr(o.path, ?) > 0)");
+            w.values << f.sourceContains << f.sourceContains;
+        }
+        w.clauses << clause + QLatin1Char(')');
+    }
+    if (f.profile && f.verdict != VerdictFilter::Any) {
+        // A value that is not a number (NULL) is never a pass and never a fail.
+        if (f.verdict == VerdictFilter::Pass) {
+            w.clauses << QStringLiteral("log_power_dbm IS NOT NULL AND ") +
+                             PassClause(*f.profile, &w.values);
+        } else {
+            QStringList wavelengths;
+            for (const limits::WavelengthLimit& l : f.profile->limits) {
+                wavelengths << QStringLiteral("?");
+                w.values << l.wavelengthNm;
+            }
+            if (wavelengths.isEmpty()) {
+                w.clauses << QStringLiteral("0");
+            } else {
+                w.clauses << QStringLiteral("log_power_dbm IS NOT NULL AND wavelength_nm IN (") +
+                                 wavelengths.join(',') + QStringLiteral(") AND NOT ") +
+                                 PassClause(*f.profile, &w.values);
+            }
+        }
+    }
+    return w;
+}
+
+// The ORDER BY clause; `table` qualifies the columns ("records." where a join makes names
+// ambiguous).
+QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
+    QString key;
+    switch (sort.column) {
+    case LIB_COL_NO:
+        key = QStringLiteral("no");
+        break;
+    case LIB_COL_WAVELENGTH:
+        key = QStringLiteral("wavelength_nm");
+        break;
+    case LIB_COL_LINEAR:
+        key = QStringLiteral("linear_power");
+        break;
+    case LIB_COL_LOG:
+        key = QStringLiteral("log_power_dbm");
+        break;
+    case LIB_COL_TEST_TIME:
+        key = QStringLiteral("test_time_s");
+        break;
+    case LIB_COL_DESCRIPTION:
+        key = QStringLiteral("description");
+        break;
+    case LIB_COL_SOURCE:
+        key = QStringLiteral("first_source_id");
+        break;
+    case LIB_COL_DELETED:
+        key = QStringLiteral("deleted_in_meter_at");
+        break;
+    case LIB_COL_STORED:
+    default:
+        key.clear();
+        break;
+    }
+    const QString direction = sort.descending ? QStringLiteral(" DESC") : QString();
+    if (key.isEmpty())
+        return QStringLiteral(" ORDER BY ") + table + QStringLiteral("id") + direction;
+    return QStringLiteral(" ORDER BY ") + table + key + direction + QStringLiteral(", ") + table +
+           QStringLiteral("id") + direction;
+}
+
+Outcome Failed(const CResultsLibrary& library, const QSqlQuery& q) {
+    return Outcome::Failure(
+        FailureKind::Io,
+        QStringLiteral("reading the library (%1): %2").arg(library.Path(), q.lastError().text()));
+}
+
+void Bind(QSqlQuery& q, const QVariantList& values) {
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+}
+
+Outcome NotOpen() {
+    return Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
+}
+
+} // namespace
+
+Outcome CountRecords(const CResultsLibrary& library, const LibraryFilter& filter, qint64* count) {
+    *count = 0;
+    if (!library.IsOpen())
+        return NotOpen();
+    const Where w = WhereOf(filter);
+    QSqlQuery q(library.Database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM records") + w.Text());
+    Bind(q, w.values);
+    if (!q.exec() || !q.next())
+        return Failed(library, q);
+    *count = q.value(0).toLongLong();
+    return Outcome::Success();
+}
+
+Outcome FetchRows(const CResultsLibrary& library, const LibraryFilter& filter,
+                  const LibrarySort& sort, qint64 offset, int limit,
+                  std::vector<LibraryRow>* rows) {
+    rows->clear();
+    if (!library.IsOpen())
+        return NotOpen();
+    const Where w = WhereOf(filter);
+    QSqlQuery q(library.Database());
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT records.id, no, wavelength, linear_power, log_power, test_time, "
+                       "description, o.kind, o.port, o.path, stored_at, deleted_in_meter_at "
+                       "FROM (SELECT * FROM records") +
+        w.Text() + OrderOf(sort) +
+        QStringLiteral(" LIMIT ? OFFSET ?) AS records "
+                       "LEFT JOIN sources o ON o.id = records.first_source_id") +
+        OrderOf(sort, QStringLiteral("records.")));
+    Bind(q, w.values);
+    q.addBindValue(limit);
+    q.addBindValue(offset);
+    if (!q.exec())
+        return Failed(library, q);
+    rows->reserve(static_cast<size_t>(limit));
+    while (q.next()) {
+        LibraryRow r;
+        r.id = q.value(0).toLongLong();
+        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+            r.cells[c] = q.value(1 + c).toByteArray();
+        r.sourceKind = static_cast<SourceKind>(q.value(7).toInt());
+        r.sourceWhere =
+            r.sourceKind == SourceKind::DataFile ? q.value(9).toString() : q.value(8).toString();
+        r.storedAt = FromStamp(q.value(10).toLongLong());
+        if (!q.value(11).isNull())
+            r.deletedInMeter = FromStamp(q.value(11).toLongLong());
+        rows->push_back(std::move(r));
+    }
+    return Outcome::Success();
+}
+
+Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
+                 const LibrarySort& sort, std::vector<qint64>* ids) {
+    ids->clear();
+    if (!library.IsOpen())
+        return NotOpen();
+    const Where w = WhereOf(filter);
+    QSqlQuery q(library.Database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT id FROM records") + w.Text() + OrderOf(sort));
+    Bind(q, w.values);
+    if (!q.exec())
+        return Failed(library, q);
+    while (q.next())
+        ids->push_back(q.value(0).toLongLong());
+    return Outcome::Success();
+}
+
+Outcome StoredWavelengths(const CResultsLibrary& library, std::vector<int>* wavelengths) {
+    wavelengths->clear();
+    if (!library.IsOpen())
+        return NotOpen();
+    QSqlQuery q(library.Database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "WITH RECURSIVE w(nm) AS (SELECT MIN(wavelength_nm) FROM records UNION ALL "
+            "SELECT (SELECT MIN(wavelength_nm) FROM records WHERE wavelength_nm > w.nm) FROM w "
+            "WHERE w.nm IS NOT NULL) SELECT nm FROM w WHERE nm IS NOT NULL")))
+        return Failed(library, q);
+    while (q.next())
+        wavelengths->push_back(q.value(0).toInt());
+    return Outcome::Success();
+}
+
+} // namespace library

@@ -1,0 +1,581 @@
+#include "library/ResultsLibrary.h"
+
+#include "library/RecordValues.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace library {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// The tables; docs/library.md describes them column by column.
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS records ("
+    " id INTEGER PRIMARY KEY,"
+    " no BLOB NOT NULL,"
+    " wavelength BLOB NOT NULL,"
+    " linear_power BLOB NOT NULL,"
+    " log_power BLOB NOT NULL,"
+    " test_time BLOB NOT NULL,"
+    " description BLOB NOT NULL,"
+    " wavelength_nm INTEGER,"
+    " log_power_dbm REAL,"
+    " test_time_s INTEGER,"
+    " same_key INTEGER NOT NULL,"
+    " first_source_id INTEGER NOT NULL,"
+    " stored_at INTEGER NOT NULL,"
+    " deleted_in_meter_at INTEGER)",
+    "CREATE TABLE IF NOT EXISTS sources ("
+    " id INTEGER PRIMARY KEY,"
+    " kind INTEGER NOT NULL,"
+    " port TEXT NOT NULL DEFAULT '',"
+    " path TEXT NOT NULL DEFAULT '',"
+    " started_at INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sightings ("
+    " record_id INTEGER NOT NULL REFERENCES records(id) ON DELETE CASCADE,"
+    " source_id INTEGER NOT NULL REFERENCES sources(id) ON DELETE CASCADE,"
+    " seen_at INTEGER NOT NULL,"
+    " PRIMARY KEY (record_id, source_id)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS records_same ON records(same_key)",
+    "CREATE INDEX IF NOT EXISTS records_no ON records(no)",
+    "CREATE INDEX IF NOT EXISTS records_wavelength ON records(wavelength_nm, test_time_s)",
+    "CREATE INDEX IF NOT EXISTS records_linear ON records(linear_power)",
+    "CREATE INDEX IF NOT EXISTS records_dbm ON records(log_power_dbm)",
+    "CREATE INDEX IF NOT EXISTS records_time ON records(test_time_s)",
+    "CREATE INDEX IF NOT EXISTS records_description ON records(description)",
+    "CREATE INDEX IF NOT EXISTS records_source ON records(first_source_id)",
+    "CREATE TABLE IF NOT EXISTS limit_profiles ("
+    " name TEXT PRIMARY KEY,"
+    " position INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS profile_limits ("
+    " profile TEXT NOT NULL REFERENCES limit_profiles(name) ON DELETE CASCADE,"
+    " wavelength_nm INTEGER NOT NULL,"
+    " lowest_dbm REAL NOT NULL,"
+    " highest_dbm REAL NOT NULL,"
+    " PRIMARY KEY (profile, wavelength_nm)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS settings ("
+    " key TEXT PRIMARY KEY,"
+    " value TEXT NOT NULL) WITHOUT ROWID",
+};
+
+const char kSelectedProfileKey[] = "selected_limit_profile";
+
+FailureKind KindOf(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    if (!ok)
+        return FailureKind::Io;
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return FailureKind::Busy;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 23: // SQLITE_AUTH
+        return FailureKind::PermissionDenied;
+    case 14: // SQLITE_CANTOPEN
+        return FailureKind::NotFound;
+    default:
+        return FailureKind::Io; // SQLITE_FULL, SQLITE_IOERR, SQLITE_CORRUPT, ...
+    }
+}
+
+QVariant Blob(const QByteArray& bytes) {
+    // An empty cell is an empty blob, never NULL.
+    return QVariant(bytes.isNull() ? QByteArray("") : bytes);
+}
+
+QVariant OptionalInt(const std::optional<qint64>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QVariant OptionalReal(const std::optional<double>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
+}
+
+QString NewConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("pm3200-library-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+qint64 ToStamp(const QDateTime& t) {
+    return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
+
+QDateTime FromStamp(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+QString CResultsLibrary::DefaultPath() {
+    // The program's data directory, shared by the window and the command-line program.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(dir).filePath(QStringLiteral("pm3200/") + QString::fromLatin1(kFileName));
+}
+
+CResultsLibrary::CResultsLibrary() : m_connection(NewConnectionName()) {}
+
+CResultsLibrary::~CResultsLibrary() {
+    Close();
+}
+
+QSqlDatabase CResultsLibrary::Database() const {
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool CResultsLibrary::IsOpen() const {
+    return QSqlDatabase::contains(m_connection) && Database().isOpen();
+}
+
+void CResultsLibrary::SetBusyTimeout(int ms) {
+    m_nBusyTimeoutMs = ms < 0 ? 0 : ms;
+    if (IsOpen()) {
+        QSqlQuery q(Database());
+        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_nBusyTimeoutMs));
+    }
+}
+
+Outcome CResultsLibrary::Fail(const QString& what, const QSqlError& error) const {
+    return Outcome::Failure(KindOf(error),
+                            QStringLiteral("%1 (%2): %3").arg(what, m_path, error.text()),
+                            error.nativeErrorCode().toInt());
+}
+
+Outcome CResultsLibrary::Open(const QString& path) {
+    m_openOutcome = OpenFile(path);
+    return m_openOutcome;
+}
+
+Outcome CResultsLibrary::OpenFile(const QString& path) {
+    Close();
+    m_path = path;
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return Outcome::Failure(FailureKind::PermissionDenied,
+                                QStringLiteral("the folder %1 cannot be made")
+                                    .arg(QDir::toNativeSeparators(info.absolutePath())));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        if (!db.isValid())
+            return Outcome::Failure(FailureKind::WriterUnavailable,
+                                    QStringLiteral("the SQLite driver of Qt SQL is missing"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_nBusyTimeoutMs));
+        if (!db.open()) {
+            const Outcome failed = Fail(QStringLiteral("opening the library"), db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            return failed;
+        }
+    }
+    QSqlQuery q(Database());
+    // WAL: readers (the library window, a second program) never wait for the recorder.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+        const Outcome failed = Fail(QStringLiteral("opening the library"), q.lastError());
+        Close();
+        return failed;
+    }
+    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The indexes of a large library stay in memory: writes and sorted pages read no file.
+    q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    const Outcome schema = CreateSchema();
+    if (!schema) {
+        Close();
+        return schema;
+    }
+    return Outcome::Success();
+}
+
+void CResultsLibrary::Close() {
+    m_openOutcome =
+        Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    if (m_bInTransaction)
+        Rollback();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+Outcome CResultsLibrary::CreateSchema() {
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return Fail(QStringLiteral("reading the library"), q.lastError());
+    const int version = q.value(0).toInt();
+    if (version > kSchemaVersion)
+        return Outcome::Failure(FailureKind::Io,
+                                QStringLiteral("the library %1 was made by a newer program "
+                                               "(schema %2)")
+                                    .arg(m_path)
+                                    .arg(version));
+    if (version == kSchemaVersion)
+        return Outcome::Success();
+    return Write([&]() -> Outcome {
+        QSqlQuery s(Database());
+        for (const char* statement : kSchema)
+            if (!s.exec(QString::fromLatin1(statement)))
+                return Fail(QStringLiteral("creating the library"), s.lastError());
+        if (!s.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
+            return Fail(QStringLiteral("creating the library"), s.lastError());
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::Begin() {
+    if (!IsOpen())
+        return Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
+    if (m_bInTransaction)
+        return Outcome::Success();
+    QSqlQuery q(Database());
+    // IMMEDIATE takes the write lock now, so that a locked library fails here, before any work.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return Fail(QStringLiteral("writing to the library"), q.lastError());
+    m_bInTransaction = true;
+    return Outcome::Success();
+}
+
+Outcome CResultsLibrary::Commit() {
+    if (!m_bInTransaction)
+        return Outcome::Success();
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const Outcome failed = Fail(QStringLiteral("writing to the library"), q.lastError());
+        Rollback();
+        return failed;
+    }
+    m_bInTransaction = false;
+    return Outcome::Success();
+}
+
+void CResultsLibrary::Rollback() {
+    if (!m_bInTransaction)
+        return;
+    QSqlQuery q(Database());
+    q.exec(QStringLiteral("ROLLBACK"));
+    m_bInTransaction = false;
+}
+
+template <typename Fn> Outcome CResultsLibrary::Write(Fn&& fn) {
+    if (m_bInTransaction)
+        return fn();
+    if (Outcome begun = Begin(); !begun)
+        return begun;
+    Outcome done = fn();
+    if (!done) {
+        Rollback();
+        return done;
+    }
+    return Commit();
+}
+
+Outcome CResultsLibrary::AddSource(const Source& source, qint64* id) {
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(QStringLiteral(
+            "INSERT INTO sources (kind, port, path, started_at) VALUES (?, ?, ?, ?)"));
+        q.addBindValue(static_cast<int>(source.kind));
+        q.addBindValue(source.port.isNull() ? QStringLiteral("") : source.port);
+        q.addBindValue(source.path.isNull() ? QStringLiteral("") : source.path);
+        q.addBindValue(ToStamp(source.startedAt.isValid() ? source.startedAt
+                                                          : QDateTime::currentDateTimeUtc()));
+        if (!q.exec())
+            return Fail(QStringLiteral("writing to the library"), q.lastError());
+        if (id)
+            *id = q.lastInsertId().toLongLong();
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::StoreRecords(qint64 sourceId, std::span<const MeasurementRecord> records,
+                                      const QDateTime& seenAt, std::vector<qint64>* ids) {
+    if (ids)
+        ids->clear();
+    if (records.empty())
+        return Outcome::Success();
+    const qint64 seen = ToStamp(seenAt.isValid() ? seenAt : QDateTime::currentDateTimeUtc());
+    return Write([&]() -> Outcome {
+        const QSqlDatabase db = Database();
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral(
+            "SELECT id, description FROM records INDEXED BY records_same WHERE same_key = ? AND "
+            "wavelength = ? AND linear_power = ? AND log_power = ? AND test_time = ?"));
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral(
+            "INSERT INTO records (no, wavelength, linear_power, log_power, test_time, "
+            "description, wavelength_nm, log_power_dbm, test_time_s, same_key, "
+            "first_source_id, stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QSqlQuery fill(db);
+        fill.prepare(QStringLiteral("UPDATE records SET description = ? WHERE id = ?"));
+        QSqlQuery sight(db);
+        sight.prepare(QStringLiteral(
+            "INSERT OR IGNORE INTO sightings (record_id, source_id, seen_at) VALUES (?, ?, ?)"));
+        for (const MeasurementRecord& r : records) {
+            const qint64 key =
+                SameRecordKey(r[COL_WAVELENGTH], r[COL_LINEAR], r[COL_LOG], r[COL_TEST_TIME]);
+            find.addBindValue(key);
+            find.addBindValue(Blob(r[COL_WAVELENGTH]));
+            find.addBindValue(Blob(r[COL_LINEAR]));
+            find.addBindValue(Blob(r[COL_LOG]));
+            find.addBindValue(Blob(r[COL_TEST_TIME]));
+            if (!find.exec())
+                return Fail(QStringLiteral("writing to the library"), find.lastError());
+            qint64 id = 0;
+            if (find.next()) {
+                id = find.value(0).toLongLong();
+                const bool emptyDescription = find.value(1).toByteArray().isEmpty();
+                find.finish();
+                if (emptyDescription && !r[COL_DESCRIPTION].isEmpty()) {
+                    fill.addBindValue(Blob(r[COL_DESCRIPTION]));
+                    fill.addBindValue(id);
+                    if (!fill.exec())
+                        return Fail(QStringLiteral("writing to the library"), fill.lastError());
+                }
+            } else {
+                find.finish();
+                const std::optional<int> nm = WavelengthNm(r[COL_WAVELENGTH]);
+                insert.addBindValue(Blob(r[COL_NO]));
+                insert.addBindValue(Blob(r[COL_WAVELENGTH]));
+                insert.addBindValue(Blob(r[COL_LINEAR]));
+                insert.addBindValue(Blob(r[COL_LOG]));
+                insert.addBindValue(Blob(r[COL_TEST_TIME]));
+                insert.addBindValue(Blob(r[COL_DESCRIPTION]));
+                insert.addBindValue(nm ? QVariant(*nm) : QVariant(QMetaType(QMetaType::Int)));
+                insert.addBindValue(OptionalReal(PowerDbm(r[COL_LOG])));
+                insert.addBindValue(OptionalInt(TestTimeSeconds(r[COL_TEST_TIME])));
+                insert.addBindValue(key);
+                insert.addBindValue(sourceId);
+                insert.addBindValue(seen);
+                if (!insert.exec())
+                    return Fail(QStringLiteral("writing to the library"), insert.lastError());
+                id = insert.lastInsertId().toLongLong();
+            }
+            sight.addBindValue(id);
+            sight.addBindValue(sourceId);
+            sight.addBindValue(seen);
+            if (!sight.exec())
+                return Fail(QStringLiteral("writing to the library"), sight.lastError());
+            if (ids)
+                ids->push_back(id);
+        }
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::UpdateCell(qint64 id, int column, const QByteArray& text) {
+    QString statement;
+    if (column == COL_NO)
+        statement = QStringLiteral("UPDATE records SET no = ? WHERE id = ?");
+    else if (column == COL_DESCRIPTION)
+        statement = QStringLiteral("UPDATE records SET description = ? WHERE id = ?");
+    else
+        return Outcome::Success(); // the other cells are never edited
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(statement);
+        q.addBindValue(Blob(text));
+        q.addBindValue(id);
+        if (!q.exec())
+            return Fail(QStringLiteral("writing to the library"), q.lastError());
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::MarkDeletedInMeter(std::span<const qint64> ids, const QDateTime& when) {
+    const qint64 stamp = ToStamp(when.isValid() ? when : QDateTime::currentDateTimeUtc());
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(
+            QStringLiteral("UPDATE records SET deleted_in_meter_at = ? WHERE id = ? AND EXISTS ("
+                           "SELECT 1 FROM sightings s JOIN sources o ON o.id = s.source_id "
+                           "WHERE s.record_id = records.id AND o.kind IN (1, 2))"));
+        for (qint64 id : ids) {
+            q.addBindValue(stamp);
+            q.addBindValue(id);
+            if (!q.exec())
+                return Fail(QStringLiteral("writing to the library"), q.lastError());
+        }
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::RemoveRecords(std::span<const qint64> ids) {
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(QStringLiteral("DELETE FROM records WHERE id = ?"));
+        for (qint64 id : ids) {
+            q.addBindValue(id);
+            if (!q.exec())
+                return Fail(QStringLiteral("removing records from the library"), q.lastError());
+        }
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::ReadRecords(std::span<const qint64> ids,
+                                     std::vector<LibraryRecord>* records) const {
+    records->clear();
+    if (!IsOpen())
+        return Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
+    QSqlQuery q(Database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT id, no, wavelength, linear_power, log_power, test_time, description, stored_at, "
+        "deleted_in_meter_at, (SELECT COUNT(*) FROM sightings WHERE record_id = records.id) "
+        "FROM records WHERE id = ?"));
+    for (qint64 id : ids) {
+        q.addBindValue(id);
+        if (!q.exec())
+            return Fail(QStringLiteral("reading the library"), q.lastError());
+        if (!q.next())
+            continue;
+        LibraryRecord r;
+        r.id = q.value(0).toLongLong();
+        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+            r.cells[c] = q.value(1 + c).toByteArray();
+        r.storedAt = FromStamp(q.value(7).toLongLong());
+        if (!q.value(8).isNull())
+            r.deletedInMeter = FromStamp(q.value(8).toLongLong());
+        r.sightings = q.value(9).toInt();
+        records->push_back(std::move(r));
+        q.finish();
+    }
+    return Outcome::Success();
+}
+
+qint64 CResultsLibrary::RecordCount() const {
+    if (!IsOpen())
+        return -1;
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM records")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+Outcome CResultsLibrary::SourcesOf(qint64 id, std::vector<Source>* sources) const {
+    sources->clear();
+    QSqlQuery q(Database());
+    q.prepare(QStringLiteral(
+        "SELECT o.kind, o.port, o.path, o.started_at FROM sightings s JOIN sources o ON "
+        "o.id = s.source_id WHERE s.record_id = ? ORDER BY o.started_at, o.id"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return Fail(QStringLiteral("reading the library"), q.lastError());
+    while (q.next()) {
+        Source s;
+        s.kind = static_cast<SourceKind>(q.value(0).toInt());
+        s.port = q.value(1).toString();
+        s.path = q.value(2).toString();
+        s.startedAt = FromStamp(q.value(3).toLongLong());
+        sources->push_back(s);
+    }
+    return Outcome::Success();
+}
+
+QList<limits::LimitProfile> CResultsLibrary::UserProfiles() const {
+    QList<limits::LimitProfile> profiles;
+    if (!IsOpen())
+        return profiles;
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral(
+            "SELECT p.name, l.wavelength_nm, l.lowest_dbm, l.highest_dbm FROM limit_profiles p "
+            "LEFT JOIN profile_limits l ON l.profile = p.name "
+            "ORDER BY p.position, p.name, l.wavelength_nm")))
+        return profiles;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (profiles.isEmpty() || profiles.back().name != name) {
+            limits::LimitProfile p;
+            p.name = name;
+            p.builtIn = false;
+            profiles.append(p);
+        }
+        if (!q.value(1).isNull())
+            profiles.back().limits.append(
+                {q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble()});
+    }
+    return profiles;
+}
+
+Outcome CResultsLibrary::SaveUserProfile(const limits::LimitProfile& profile) {
+    if (profile.name.trimmed().isEmpty())
+        return Outcome::Failure(FailureKind::Io, QStringLiteral("a profile needs a name"));
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(QStringLiteral("INSERT INTO limit_profiles (name, position) VALUES (?, "
+                                 "(SELECT COALESCE(MAX(position), 0) + 1 FROM limit_profiles)) "
+                                 "ON CONFLICT(name) DO NOTHING"));
+        q.addBindValue(profile.name);
+        if (!q.exec())
+            return Fail(QStringLiteral("saving the limit profile"), q.lastError());
+        q.prepare(QStringLiteral("DELETE FROM profile_limits WHERE profile = ?"));
+        q.addBindValue(profile.name);
+        if (!q.exec())
+            return Fail(QStringLiteral("saving the limit profile"), q.lastError());
+        q.prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO profile_limits (profile, wavelength_nm, lowest_dbm, "
+            "highest_dbm) VALUES (?, ?, ?, ?)"));
+        for (const limits::WavelengthLimit& l : profile.limits) {
+            q.addBindValue(profile.name);
+            q.addBindValue(l.wavelengthNm);
+            q.addBindValue(l.lowestDbm);
+            q.addBindValue(l.highestDbm);
+            if (!q.exec())
+                return Fail(QStringLiteral("saving the limit profile"), q.lastError());
+        }
+        return Outcome::Success();
+    });
+}
+
+Outcome CResultsLibrary::RemoveUserProfile(const QString& name) {
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(QStringLiteral("DELETE FROM limit_profiles WHERE name = ?"));
+        q.addBindValue(name);
+        if (!q.exec())
+            return Fail(QStringLiteral("removing the limit profile"), q.lastError());
+        return Outcome::Success();
+    });
+}
+
+QString CResultsLibrary::SelectedProfileName() const {
+    if (!IsOpen())
+        return {};
+    QSqlQuery q(Database());
+    q.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+    q.addBindValue(QString::fromLatin1(kSelectedProfileKey));
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+Outcome CResultsLibrary::SelectProfile(const QString& name) {
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        if (name.isEmpty()) {
+            q.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
+            q.addBindValue(QString::fromLatin1(kSelectedProfileKey));
+        } else {
+            q.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+            q.addBindValue(QString::fromLatin1(kSelectedProfileKey));
+            q.addBindValue(name);
+        }
+        if (!q.exec())
+            return Fail(QStringLiteral("choosing the limit profile"), q.lastError());
+        return Outcome::Success();
+    });
+}
+
+} // namespace library

@@ -1,0 +1,147 @@
+// The window's queries: every filter alone and together, pass/fail at the limits' edges, sorting
+// and pages.
+#include "LibraryTestSupport.h"
+
+#include "library/LibraryQuery.h"
+
+namespace librarytest {
+namespace {
+
+using library::LibraryFilter;
+using library::LibrarySort;
+using library::SourceKind;
+using library::VerdictFilter;
+
+class Query : public LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        const qint64 download = NewSource(SourceKind::HistoryDownload, "ttyUSB0");
+        const qint64 file = NewSource(SourceKind::DataFile, "/home/t/east.hif");
+        ASSERT_TRUE(m_lib->StoreRecords(
+            download,
+            std::vector{Rec("1", "1490", "2.00uW", "-27.00", "2024/03/01 08:00:00", "东门 A"),
+                        Rec("2", "1490", "1.99uW", "-27.01", "2024/03/02 08:00:00", "west"),
+                        Rec("3", "1490", "158uW", "-8.00", "2024/03/03 08:00:00"),
+                        Rec("4", "1490", "160uW", "-7.99", "2024/03/04 08:00:00"),
+                        Rec("5", "1310", "10uW", "-20.00", "2024/03/05 08:00:00", "东门 B"),
+                        Rec("6", "1490", "", "LOW", "2024/03/06 08:00:00")},
+            {}, nullptr));
+        ASSERT_TRUE(m_lib->StoreRecords(
+            file, std::vector{Rec("1", "1577", "1uW", "-28.00", "2024/04/01 09:30:00")}, {},
+            nullptr));
+    }
+
+    // The No. cells of the rows that pass, in the order given.
+    std::vector<std::string> Numbers(const LibraryFilter& f, LibrarySort sort = {}) {
+        std::vector<library::LibraryRow> rows;
+        const Outcome o = library::FetchRows(*m_lib, f, sort, 0, 100, &rows);
+        EXPECT_TRUE(o) << o.Detail().toStdString();
+        qint64 count = -1;
+        EXPECT_TRUE(library::CountRecords(*m_lib, f, &count));
+        EXPECT_EQ(count, static_cast<qint64>(rows.size()));
+        std::vector<std::string> numbers;
+        for (const auto& r : rows)
+            numbers.push_back(r.cells[COL_NO].toStdString());
+        return numbers;
+    }
+
+    static limits::LimitProfile BPlus() {
+        return {QStringLiteral("GPON B+"), true, {{1490, -27.0, -8.0}}};
+    }
+};
+
+TEST_F(Query, EachFilterAloneAndTogether) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Numbers({}), (V{"1", "2", "3", "4", "5", "6", "1"}));
+
+    LibraryFilter time;
+    time.testFrom = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
+    time.testTo = QDateTime(QDate(2024, 3, 4), QTime(8, 0));
+    EXPECT_EQ(Numbers(time), (V{"2", "3", "4"})); // both ends inclusive
+
+    LibraryFilter wl;
+    wl.wavelengthNm = 1310;
+    EXPECT_EQ(Numbers(wl), V{"5"});
+
+    LibraryFilter text;
+    text.descriptionContains = QStringLiteral("东门");
+    EXPECT_EQ(Numbers(text), (V{"1", "5"}));
+    text.wavelengthNm = 1490;
+    EXPECT_EQ(Numbers(text), V{"1"});
+    // User text is a value, never SQL.
+    LibraryFilter hostile;
+    hostile.descriptionContains = QStringLiteral("' OR 1=1 --");
+    EXPECT_EQ(Numbers(hostile), V{});
+    hostile.descriptionContains = QStringLiteral("%");
+    EXPECT_EQ(Numbers(hostile), V{});
+
+    LibraryFilter source;
+    source.sourceKind = SourceKind::DataFile;
+    EXPECT_EQ(Numbers(source), V{"1"});
+    source.sourceKind.reset();
+    source.sourceContains = QStringLiteral("ttyUSB");
+    EXPECT_EQ(Numbers(source).size(), 6u);
+    source.sourceContains = QStringLiteral("east.hif");
+    EXPECT_EQ(Numbers(source), V{"1"});
+
+    std::vector<int> wavelengths;
+    ASSERT_TRUE(library::StoredWavelengths(*m_lib, &wavelengths));
+    EXPECT_EQ(wavelengths, (std::vector<int>{1310, 1490, 1577}));
+}
+
+TEST_F(Query, PassAndFailAtTheLimitsEdgesAndNeverForAValueThatIsNoNumber) {
+    using V = std::vector<std::string>;
+    LibraryFilter f;
+    f.profile = BPlus();
+    f.verdict = VerdictFilter::Pass;
+    // -27.00 and -8.00 pass; 1310 and 1577 have no limit; "LOW" is no value.
+    EXPECT_EQ(Numbers(f), (V{"1", "3"}));
+    f.verdict = VerdictFilter::Fail;
+    EXPECT_EQ(Numbers(f), (V{"2", "4"}));
+    f.verdict = VerdictFilter::Any;
+    EXPECT_EQ(Numbers(f).size(), 7u);
+
+    // Without a profile the verdict does nothing.
+    LibraryFilter none;
+    none.verdict = VerdictFilter::Fail;
+    EXPECT_EQ(Numbers(none).size(), 7u);
+
+    // Two limits; a profile without any passes and fails nothing.
+    f.profile->limits.append({1577, -28.0, -9.0});
+    f.verdict = VerdictFilter::Pass;
+    EXPECT_EQ(Numbers(f), (V{"1", "3", "1"}));
+    f.profile->limits.clear();
+    EXPECT_EQ(Numbers(f), V{});
+    f.verdict = VerdictFilter::Fail;
+    EXPECT_EQ(Numbers(f), V{});
+}
+
+TEST_F(Query, SortsByEveryColumnAndPages) {
+    using V = std::vector<std::string>;
+    LibrarySort byDbm{library::LIB_COL_LOG, false};
+    // "LOW" has no number and sorts first.
+    EXPECT_EQ(Numbers({}, byDbm), (V{"6", "1", "2", "1", "5", "3", "4"}));
+    LibrarySort byTimeDown{library::LIB_COL_TEST_TIME, true};
+    EXPECT_EQ(Numbers({}, byTimeDown), (V{"1", "6", "5", "4", "3", "2", "1"}));
+    for (int column = 0; column < library::LIBRARY_COLUMNS; ++column) {
+        std::vector<library::LibraryRow> rows;
+        EXPECT_TRUE(library::FetchRows(*m_lib, {}, {column, false}, 0, 100, &rows)) << column;
+        EXPECT_EQ(rows.size(), 7u) << column;
+    }
+
+    std::vector<library::LibraryRow> page;
+    ASSERT_TRUE(library::FetchRows(*m_lib, {}, byTimeDown, 5, 3, &page));
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].cells[COL_NO], QByteArray("2"));
+    EXPECT_EQ(page[0].sourceKind, SourceKind::HistoryDownload);
+    EXPECT_EQ(page[0].sourceWhere, QStringLiteral("ttyUSB0"));
+
+    std::vector<qint64> ids;
+    ASSERT_TRUE(library::FetchIds(*m_lib, {}, byTimeDown, &ids));
+    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(ids.front(), 7);
+}
+
+} // namespace
+} // namespace librarytest

@@ -1,0 +1,206 @@
+// The recorder on a record store: rows stored as they come with their source, edits, resets,
+// rows that are no records, delete marks, and a library that cannot be written.
+#include "LibraryTestSupport.h"
+
+#include "data/RecordStore.h"
+#include "library/LibraryRecorder.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+namespace librarytest {
+namespace {
+
+using library::CLibraryRecorder;
+using library::SourceKind;
+
+class Recorder : public LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        Layout(MEASUREMENT_COLUMNS);
+        m_recorder = std::make_unique<CLibraryRecorder>(*m_lib, m_store);
+    }
+    void Layout(int columns) {
+        m_store.DeleteAllRows();
+        while (m_store.ColumnCount() > 0)
+            m_store.DeleteColumn(0);
+        for (int c = 0; c < columns; ++c)
+            m_store.InsertColumn(c, "c", 100);
+    }
+    // Appends a row as the parser and the file readers do: the row, then its cells.
+    void Append(const MeasurementRecord& r) {
+        const int row = m_store.InsertRow(m_store.RowCount(), r[COL_NO]);
+        for (int c = 1; c < MEASUREMENT_COLUMNS; ++c)
+            m_store.SetCellText(row, c, r[c]);
+    }
+    static MeasurementRecord Nth(int n) {
+        const std::string time =
+            "2024/01/01 00:00:" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+        return Rec(std::to_string(n + 1).c_str(), "1490", "1uW", "-10.00", time.c_str());
+    }
+    std::vector<library::Source> SourcesOfRow(int row) {
+        std::vector<library::Source> sources;
+        EXPECT_TRUE(m_recorder->RecordId(row).has_value()) << row;
+        EXPECT_TRUE(m_lib->SourcesOf(m_recorder->RecordId(row).value_or(0), &sources));
+        return sources;
+    }
+
+    CRecordStore m_store;
+    std::unique_ptr<CLibraryRecorder> m_recorder;
+};
+
+TEST_F(Recorder, RowsAreStoredWithTheirSourceWithinTheFlushDelayOrAtOnceOnFlush) {
+    m_recorder->BeginDownload("ttyUSB0");
+    for (int i = 0; i < 3; ++i) {
+        Append(Nth(i));
+        m_recorder->RecordMeterRows(true, "ttyUSB0");
+    }
+    EXPECT_EQ(m_recorder->PendingCount(), 3);
+    EXPECT_EQ(m_lib->RecordCount(), 0);
+    QSignalSpy written(m_recorder.get(), &CLibraryRecorder::Written);
+    ASSERT_TRUE(written.wait(2000)); // the flush timer
+    EXPECT_EQ(m_lib->RecordCount(), 3);
+    EXPECT_EQ(m_recorder->PendingCount(), 0);
+
+    // Real-time readings after it, then a data file's rows after those.
+    Append(Nth(3));
+    m_recorder->RecordMeterRows(false, "ttyUSB0");
+    Append(Nth(4));
+    m_recorder->RecordFileRows("/t/a.ref");
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), 5);
+    EXPECT_EQ(SourcesOfRow(0)[0].kind, SourceKind::HistoryDownload);
+    EXPECT_EQ(SourcesOfRow(0)[0].port, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(SourcesOfRow(3)[0].kind, SourceKind::RealTime);
+    EXPECT_EQ(SourcesOfRow(4)[0].kind, SourceKind::DataFile);
+    EXPECT_EQ(SourcesOfRow(4)[0].path, QStringLiteral("/t/a.ref"));
+    // The rows of one download share one source.
+    EXPECT_EQ(SourcesOfRow(0)[0].startedAt, SourcesOfRow(2)[0].startedAt);
+}
+
+TEST_F(Recorder, EditsOfNumberAndDescriptionReachTheLibraryWaitingOrStored) {
+    m_recorder->BeginDownload("p");
+    Append(Nth(0));
+    Append(Nth(1));
+    m_recorder->RecordMeterRows(true, "p");
+    m_store.PublishPendingRows();
+    // Row 0 edited while it waits, row 1 after it was stored; other columns are no edits.
+    m_store.SetCellText(0, COL_DESCRIPTION, gbk::FromUtf8("一楼"));
+    ASSERT_TRUE(m_recorder->Flush());
+    m_store.SetCellText(1, COL_NO, "77");
+    m_store.SetCellText(1, COL_DESCRIPTION, "b");
+    ASSERT_TRUE(m_recorder->Flush());
+
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(
+        m_lib->ReadRecords(std::vector{*m_recorder->RecordId(0), *m_recorder->RecordId(1)}, &back));
+    EXPECT_EQ(back[0].cells[COL_DESCRIPTION], gbk::FromUtf8("一楼"));
+    EXPECT_EQ(back[1].cells[COL_NO], QByteArray("77"));
+    EXPECT_EQ(back[1].cells[COL_DESCRIPTION], QByteArray("b"));
+}
+
+TEST_F(Recorder, RowsClearedBeforeTheyWereWrittenAreKeptAndOtherLayoutsAreNot) {
+    m_recorder->BeginDownload("p");
+    Append(Nth(0));
+    m_recorder->RecordMeterRows(true, "p");
+    m_store.PublishPendingRows();
+    Append(Nth(1)); // nobody said where it came from before the list is cleared
+    Layout(MEASUREMENT_COLUMNS);
+    // A system parameter file: ten columns, never records.
+    Layout(10);
+    m_store.InsertRow(0, "1310");
+    m_recorder->RecordFileRows("/t/p.syf");
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), 2);
+    EXPECT_FALSE(m_recorder->RecordId(0).has_value());
+
+    // Rows the view never saw (none announced yet) are cleared: the next rows are new ones.
+    Layout(MEASUREMENT_COLUMNS);
+    Append(Nth(5));
+    m_recorder->RecordFileRows("/t/a.hif");
+    ASSERT_TRUE(m_recorder->Flush());
+    ASSERT_EQ(m_store.PublishedRowCount(), 0);
+    m_store.DeleteAllRows();
+    Append(Nth(6));
+    m_recorder->RecordFileRows("/t/b.hif");
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), 4);
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{*m_recorder->RecordId(0)}, &back));
+    EXPECT_EQ(back[0].cells, Nth(6));
+}
+
+TEST_F(Recorder, RowsDeletedInTheMiddleKeepEveryOtherRowOnItsRecord) {
+    m_recorder->BeginDownload("p");
+    for (int i = 0; i < 4; ++i)
+        Append(Nth(i));
+    m_recorder->RecordMeterRows(true, "p");
+    m_store.PublishPendingRows();
+    ASSERT_TRUE(m_recorder->Flush());
+    const qint64 third = *m_recorder->RecordId(2);
+    m_store.DeleteRow(1);
+    EXPECT_EQ(*m_recorder->RecordId(1), third);
+    m_store.SetCellText(1, COL_DESCRIPTION, "moved");
+    ASSERT_TRUE(m_recorder->Flush());
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{third}, &back));
+    EXPECT_EQ(back[0].cells[COL_DESCRIPTION], QByteArray("moved"));
+}
+
+TEST_F(Recorder, BeforeADeleteEverythingIsWrittenAndTheRemovedRowsAreMarked) {
+    m_recorder->BeginDownload("p");
+    for (int i = 0; i < 3; ++i)
+        Append(Nth(i));
+    m_recorder->RecordMeterRows(true, "p");
+    Append(Nth(3)); // arrived, not yet told of: a delete takes it too
+    const int rows[] = {1, 3};
+    ASSERT_TRUE(m_recorder->FlushBeforeDelete(rows));
+    EXPECT_EQ(m_lib->RecordCount(), 4);
+    std::vector<library::LibraryRecord> back;
+    std::vector<qint64> ids;
+    for (int r = 0; r < 4; ++r)
+        ids.push_back(*m_recorder->RecordId(r));
+    ASSERT_TRUE(m_lib->ReadRecords(ids, &back));
+    EXPECT_FALSE(back[0].deletedInMeter.isValid());
+    EXPECT_TRUE(back[1].deletedInMeter.isValid());
+    EXPECT_FALSE(back[2].deletedInMeter.isValid());
+    EXPECT_TRUE(back[3].deletedInMeter.isValid());
+}
+
+TEST_F(Recorder, ALibraryThatCannotBeWrittenRefusesOnceKeepsTheRowsAndCatchesUpLater) {
+    QSignalSpy failed(m_recorder.get(), &CLibraryRecorder::WriteFailed);
+    QSignalSpy recovered(m_recorder.get(), &CLibraryRecorder::WriteRecovered);
+    m_recorder->BeginDownload("p");
+    Append(Nth(0));
+    m_recorder->RecordMeterRows(true, "p");
+    {
+        LockHolder other(LibraryPath());
+        ASSERT_TRUE(other.Holds());
+        const int rows[] = {0};
+        const Outcome refused = m_recorder->FlushBeforeDelete(rows);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.Kind(), FailureKind::Busy);
+        EXPECT_FALSE(m_recorder->Flush());
+        EXPECT_EQ(failed.count(), 1); // told once
+        EXPECT_TRUE(m_recorder->Failing());
+        EXPECT_EQ(m_recorder->PendingCount(), 1);
+    }
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(recovered.count(), 1);
+    EXPECT_EQ(m_lib->RecordCount(), 1);
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{*m_recorder->RecordId(0)}, &back));
+    EXPECT_FALSE(back[0].deletedInMeter.isValid()); // the refused delete marked nothing
+
+    // A closed library: the reason is why it could not be opened.
+    m_lib->Close();
+    Append(Nth(1));
+    m_recorder->RecordMeterRows(true, "p");
+    const Outcome closed = m_recorder->Flush();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(m_recorder->PendingCount(), 1);
+}
+
+} // namespace
+} // namespace librarytest

@@ -1,0 +1,231 @@
+// The library file: records kept byte for byte, the same record kept once with every source,
+// edits, delete marks, removal, limit profiles, and the faults a write can meet.
+#include "LibraryTestSupport.h"
+
+#include "library/RecordValues.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace librarytest {
+namespace {
+
+using library::SourceKind;
+
+class Library : public LibraryFixture {};
+
+TEST(RecordValues, NumbersAreReadOnlyFromWholeNumbers) {
+    struct WavelengthCase {
+        const char* cell;
+        std::optional<int> nm;
+    };
+    for (const WavelengthCase& c :
+         {WavelengthCase{"1490", 1490}, WavelengthCase{" 1550 ", 1550},
+          WavelengthCase{"", std::nullopt}, WavelengthCase{"1310nm", std::nullopt},
+          WavelengthCase{"-1310", std::nullopt}, WavelengthCase{"13 10", std::nullopt}})
+        EXPECT_EQ(library::WavelengthNm(c.cell), c.nm) << c.cell;
+
+    struct DbmCase {
+        const char* cell;
+        std::optional<double> dbm;
+    };
+    for (const DbmCase& c :
+         {DbmCase{"-27.00", -27.0}, DbmCase{"-27.01", -27.01}, DbmCase{" -8 ", -8.0},
+          DbmCase{"+3.5", 3.5}, DbmCase{"0", 0.0}, DbmCase{".5", 0.5}, DbmCase{"", std::nullopt},
+          DbmCase{"-", std::nullopt}, DbmCase{"--", std::nullopt}, DbmCase{"nan", std::nullopt},
+          DbmCase{"inf", std::nullopt}, DbmCase{"1e3", std::nullopt},
+          DbmCase{"-19.09dBm", std::nullopt}, DbmCase{"-1.2.3", std::nullopt},
+          DbmCase{"LOW", std::nullopt}})
+        EXPECT_EQ(library::PowerDbm(c.cell), c.dbm) << c.cell;
+
+    EXPECT_EQ(library::TestTimeSeconds("2012/11/27 05:29:50"),
+              library::WallClockSeconds(QDateTime(QDate(2012, 11, 27), QTime(5, 29, 50))));
+    for (const char* bad : {"", "2000/00/00 00:00:00", "2012/13/01 00:00:00", "2012/02/30 10:00:00",
+                            "2012/11/27 25:00:00", "2012-11-27 05:29:50", "2012/11/27"})
+        EXPECT_EQ(library::TestTimeSeconds(bad), std::nullopt) << bad;
+}
+
+TEST_F(Library, KeepsTheCellsByteForByteWithNumbersBesideThem) {
+    const qint64 source = NewSource(SourceKind::HistoryDownload);
+    MeasurementRecord odd = Rec("7", "1490", "12.34uW", "-19.09", "2012/11/27 05:29:50", "东门");
+    odd[COL_DESCRIPTION].append('\x81'); // a lone GBK lead byte stays as it is
+    odd[COL_NO] = QByteArray("7      ", 7);
+    const MeasurementRecord records[] = {odd, Rec("8", "abc", "", "--", "garbage")};
+    std::vector<qint64> ids;
+    ASSERT_TRUE(m_lib->StoreRecords(source, records, QDateTime::currentDateTimeUtc(), &ids));
+    ASSERT_EQ(ids.size(), 2u);
+
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(ids, &back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].cells, records[0]);
+    EXPECT_EQ(back[1].cells, records[1]);
+    EXPECT_EQ(back[0].sightings, 1);
+
+    // The numbers: a cell that is not a number has none (never 0).
+    QSqlQuery q(m_lib->Database());
+    ASSERT_TRUE(
+        q.exec("SELECT wavelength_nm, log_power_dbm, test_time_s FROM records ORDER BY id"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1490);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), -19.09);
+    EXPECT_FALSE(q.value(2).isNull());
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_TRUE(q.value(2).isNull());
+
+    // The file is in WAL mode and keeps everything over a reopen.
+    ASSERT_TRUE(q.exec("PRAGMA journal_mode") && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+    m_lib->Close();
+    ASSERT_TRUE(m_lib->Open(LibraryPath()));
+    ASSERT_TRUE(m_lib->ReadRecords(ids, &back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].cells, records[0]);
+}
+
+TEST_F(Library, TheSameRecordIsKeptOnceAndRemembersEverySource) {
+    const qint64 first = NewSource(SourceKind::HistoryDownload, "pty-a");
+    const qint64 second = NewSource(SourceKind::HistoryDownload, "pty-b");
+    const qint64 file = NewSource(SourceKind::DataFile, "/data/day.hif");
+    const MeasurementRecord a = Rec("1", "1490", "12.34uW", "-19.09", "2012/11/27 05:29:50");
+    const MeasurementRecord b = Rec("2", "1550", "1.00uW", "-30.00", "2012/11/27 05:30:00");
+    std::vector<qint64> ids1, ids2, ids3;
+    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{a, b}, {}, &ids1));
+    // Again, numbered differently (the meter moved them) and with a description from a file.
+    MeasurementRecord aAgain = a;
+    aAgain[COL_NO] = "5";
+    aAgain[COL_DESCRIPTION] = gbk::FromUtf8("楼道");
+    ASSERT_TRUE(m_lib->StoreRecords(second, std::vector{b, aAgain}, {}, &ids2));
+    MeasurementRecord aThird = a;
+    aThird[COL_DESCRIPTION] = "other";
+    ASSERT_TRUE(m_lib->StoreRecords(file, std::vector{aThird}, {}, &ids3));
+
+    EXPECT_EQ(m_lib->RecordCount(), 2);
+    EXPECT_EQ(ids2, (std::vector<qint64>{ids1[1], ids1[0]}));
+    EXPECT_EQ(ids3, std::vector<qint64>{ids1[0]});
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(ids1, &back));
+    // The first No. stays; an empty description is filled once, never overwritten.
+    EXPECT_EQ(back[0].cells[COL_NO], QByteArray("1"));
+    EXPECT_EQ(back[0].cells[COL_DESCRIPTION], gbk::FromUtf8("楼道"));
+    EXPECT_EQ(back[0].sightings, 3);
+    EXPECT_EQ(back[1].sightings, 2);
+    std::vector<library::Source> sources;
+    ASSERT_TRUE(m_lib->SourcesOf(ids1[0], &sources));
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources[0].port, QStringLiteral("pty-a"));
+    EXPECT_EQ(sources[1].port, QStringLiteral("pty-b"));
+    EXPECT_EQ(sources[2].path, QStringLiteral("/data/day.hif"));
+
+    // A field that differs by one byte is another record.
+    const MeasurementRecord near = Rec("3", "1490", "12.34uW", "-19.08", "2012/11/27 05:29:50");
+    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{near}, {}, nullptr));
+    EXPECT_EQ(m_lib->RecordCount(), 3);
+}
+
+TEST_F(Library, EditsDeleteMarksAndRemoval) {
+    const qint64 meter = NewSource(SourceKind::HistoryDownload);
+    const qint64 file = NewSource(SourceKind::DataFile, "/x.hif");
+    std::vector<qint64> ids, fileIds;
+    ASSERT_TRUE(m_lib->StoreRecords(
+        meter, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, &ids));
+    ASSERT_TRUE(m_lib->StoreRecords(
+        file, std::vector{Rec("2", "1490", "2uW", "-2", "2012/01/01 00:00:01")}, {}, &fileIds));
+
+    ASSERT_TRUE(m_lib->UpdateCell(ids[0], COL_DESCRIPTION, gbk::FromUtf8("二楼")));
+    ASSERT_TRUE(m_lib->UpdateCell(ids[0], COL_NO, "42"));
+    ASSERT_TRUE(m_lib->UpdateCell(ids[0], COL_LOG, "0")); // never edited: ignored
+
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000000LL);
+    ASSERT_TRUE(m_lib->MarkDeletedInMeter(std::vector{ids[0], fileIds[0]}, when));
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{ids[0], fileIds[0]}, &back));
+    EXPECT_EQ(back[0].cells[COL_DESCRIPTION], gbk::FromUtf8("二楼"));
+    EXPECT_EQ(back[0].cells[COL_NO], QByteArray("42"));
+    EXPECT_EQ(back[0].cells[COL_LOG], QByteArray("-1"));
+    EXPECT_EQ(back[0].deletedInMeter, when);
+    // A record that only came from a file was never in the meter.
+    EXPECT_FALSE(back[1].deletedInMeter.isValid());
+
+    ASSERT_TRUE(m_lib->RemoveRecords(ids));
+    EXPECT_EQ(m_lib->RecordCount(), 1);
+    QSqlQuery q(m_lib->Database());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM sightings") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST_F(Library, LimitProfilesAndTheChosenOneAreKept) {
+    EXPECT_TRUE(m_lib->UserProfiles().isEmpty());
+    EXPECT_EQ(m_lib->SelectedProfileName(), QString());
+    limits::LimitProfile video{QStringLiteral("1550 视频"), true, {{1550, -8.5, 2.0}}};
+    limits::LimitProfile mine{QStringLiteral("Mine"), false, {{1577, -28, -9}, {1490, -27, -8}}};
+    ASSERT_TRUE(m_lib->SaveUserProfile(video));
+    ASSERT_TRUE(m_lib->SaveUserProfile(mine));
+    mine.limits = {{1490, -26, -7}};
+    ASSERT_TRUE(m_lib->SaveUserProfile(mine)); // replaces, keeps its place
+    ASSERT_TRUE(m_lib->SelectProfile(QStringLiteral("Mine")));
+    EXPECT_FALSE(m_lib->SaveUserProfile({QStringLiteral("  "), false, {}}));
+
+    m_lib->Close();
+    ASSERT_TRUE(m_lib->Open(LibraryPath()));
+    const QList<limits::LimitProfile> profiles = m_lib->UserProfiles();
+    ASSERT_EQ(profiles.size(), 2);
+    EXPECT_EQ(profiles[0].name, video.name);
+    EXPECT_FALSE(profiles[0].builtIn); // stored profiles are the user's
+    ASSERT_EQ(profiles[0].limits.size(), 1);
+    EXPECT_EQ(profiles[0].limits[0].wavelengthNm, 1550);
+    EXPECT_DOUBLE_EQ(profiles[0].limits[0].lowestDbm, -8.5);
+    EXPECT_DOUBLE_EQ(profiles[0].limits[0].highestDbm, 2.0);
+    ASSERT_EQ(profiles[1].limits.size(), 1);
+    EXPECT_DOUBLE_EQ(profiles[1].limits[0].lowestDbm, -26);
+    EXPECT_EQ(m_lib->SelectedProfileName(), QStringLiteral("Mine"));
+
+    ASSERT_TRUE(m_lib->RemoveUserProfile(video.name));
+    ASSERT_TRUE(m_lib->SelectProfile(QString()));
+    EXPECT_EQ(m_lib->UserProfiles().size(), 1);
+    EXPECT_EQ(m_lib->SelectedProfileName(), QString());
+}
+
+TEST_F(Library, ALockedLibraryRefusesWritesWithTheReasonAndLosesNothing) {
+    const qint64 source = NewSource(SourceKind::HistoryDownload);
+    {
+        LockHolder other(LibraryPath());
+        ASSERT_TRUE(other.Holds());
+        const Outcome stored = m_lib->StoreRecords(
+            source, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, nullptr);
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(stored.Kind(), FailureKind::Busy);
+        EXPECT_TRUE(stored.Detail().contains(LibraryPath())) << stored.Detail().toStdString();
+        EXPECT_FALSE(m_lib->InTransaction());
+    }
+    EXPECT_EQ(m_lib->RecordCount(), 0);
+    EXPECT_TRUE(m_lib->StoreRecords(
+        source, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, nullptr));
+    EXPECT_EQ(m_lib->RecordCount(), 1);
+}
+
+TEST(LibraryOpen, AFileThatIsNoLibraryOrAFolderThatCannotBeMadeIsReported) {
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("library.sqlite");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    library::CResultsLibrary lib;
+    const Outcome opened = lib.Open(junk);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(lib.IsOpen());
+    EXPECT_FALSE(lib.OpenOutcome());
+    EXPECT_FALSE(lib.Begin());
+
+    // A plain file where the folder should be.
+    const Outcome noFolder = lib.Open(dir.filePath("library.sqlite/sub/library.sqlite"));
+    EXPECT_FALSE(noFolder);
+    EXPECT_EQ(lib.RecordCount(), -1);
+}
+
+} // namespace
+} // namespace librarytest
