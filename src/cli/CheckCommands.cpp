@@ -58,9 +58,6 @@ int RunPorts(const QStringList& args, CliEnvironment& env) {
     p.Add(PortOption());
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
-    if (!p.Parser().positionalArguments().isEmpty())
-        return p.UsageError(*env.console, QStringLiteral("unexpected argument '%1'")
-                                              .arg(p.Parser().positionalArguments().first()));
     const doctor::MachineFacts facts =
         doctor::CollectMachineFacts(p.Parser().values(QStringLiteral("port")));
     if (p.Parser().isSet(kJson))
@@ -89,10 +86,6 @@ int RunDoctor(const QStringList& args, CliEnvironment& env) {
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
     QCommandLineParser& parser = p.Parser();
-    if (!parser.positionalArguments().isEmpty())
-        return p.UsageError(
-            *env.console,
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     QStringList extra = parser.values(QStringLiteral("port"));
     extra += ConfiguredPorts(ConfigPath(env));
     if (parser.isSet(probe))

@@ -24,7 +24,8 @@ public:
     void Add(const QCommandLineOption& option) { m_parser.addOption(option); }
     void AddPositional(const QString& name, const QString& description);
     // Parses; on --help prints the help (exit 0), on an error prints it with the next step
-    // (exit 1). Empty optional: go on.
+    // (exit 1); positional arguments are an error unless AddPositional declared some.
+    // Empty optional: go on.
     std::optional<int> Parse(const QStringList& args, IConsole& console);
     // A usage error found after parsing: the message and where the help is. Returns 1.
     int UsageError(IConsole& console, const QString& message) const;
@@ -37,6 +38,7 @@ private:
     QString m_description;
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
+    bool m_bTakesArguments = false;
 };
 
 // The --port option of the meter subcommands.

@@ -66,6 +66,7 @@ CSubcommandParser::CSubcommandParser(QString name, QString synopsis, QString des
 
 void CSubcommandParser::AddPositional(const QString& name, const QString& description) {
     m_parser.addPositionalArgument(name, description);
+    m_bTakesArguments = true;
 }
 
 QString CSubcommandParser::HelpText() const {
@@ -88,6 +89,11 @@ std::optional<int> CSubcommandParser::Parse(const QStringList& args, IConsole& c
         console.Out(HelpText());
         return EXIT_OK;
     }
+    // A subcommand without positional arguments refuses any, rather than ignoring a typo.
+    if (!m_bTakesArguments && !m_parser.positionalArguments().isEmpty())
+        return UsageError(
+            console,
+            QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().first()));
     return std::nullopt;
 }
 

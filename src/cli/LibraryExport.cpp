@@ -101,10 +101,6 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     if (const std::optional<int> done = p.Parse(args.mid(1), console))
         return *done;
     QCommandLineParser& parser = p.Parser();
-    if (!parser.positionalArguments().isEmpty())
-        return p.UsageError(
-            console,
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (!parser.isSet(output))
         return p.UsageError(console, QStringLiteral("name the output file with -o FILE"));
     const QString path = parser.value(output);

@@ -80,10 +80,6 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
     QCommandLineParser& parser = p.Parser();
-    if (!parser.positionalArguments().isEmpty())
-        return p.UsageError(
-            *env.console,
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (!parser.isSet(output))
         return p.UsageError(*env.console, QStringLiteral("name the output file with -o FILE"));
     const QString path = parser.value(output);
@@ -190,10 +186,6 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
     QCommandLineParser& parser = p.Parser();
-    if (!parser.positionalArguments().isEmpty())
-        return p.UsageError(
-            *env.console,
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.isSet(all) == parser.isSet(row))
         return p.UsageError(*env.console, QStringLiteral("give either --all or --row N"));
     QByteArray command;
@@ -255,10 +247,6 @@ int RunSetClock(const QStringList& args, CliEnvironment& env) {
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
     QCommandLineParser& parser = p.Parser();
-    if (!parser.positionalArguments().isEmpty())
-        return p.UsageError(
-            *env.console,
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     QDateTime when = QDateTime::currentDateTime();
     if (parser.isSet(time)) {
         when = QDateTime::fromString(parser.value(time).trimmed(),
