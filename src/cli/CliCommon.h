@@ -61,5 +61,6 @@ int RunSetClock(const QStringList& args, CliEnvironment& env);
 int RunConvert(const QStringList& args, CliEnvironment& env);
 int RunPorts(const QStringList& args, CliEnvironment& env);
 int RunDoctor(const QStringList& args, CliEnvironment& env);
+int RunLibrary(const QStringList& args, CliEnvironment& env);
 
 } // namespace cli

@@ -29,6 +29,7 @@ QString MainHelp() {
         "  set-clock             set the meter's clock (default: now)\n"
         "  convert IN OUT        convert a data file (.hif, .ref, .syf) to another kind\n"
         "  doctor                check why a meter cannot be found, and how to fix it\n"
+        "  library export -o FILE  export records of the results library into a file\n"
         "\n"
         "Run 'pm3200-cli <command> --help' for the options of a command.\n"
         "\n"
@@ -199,6 +200,8 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
         return RunConvert(rest, env);
     if (command == QLatin1String("doctor"))
         return RunDoctor(rest, env);
+    if (command == QLatin1String("library"))
+        return RunLibrary(rest, env);
     console.Err(QStringLiteral("pm3200-cli: unknown command '%1'.\nRun 'pm3200-cli --help' for "
                                "the commands.\n")
                     .arg(command));

@@ -128,9 +128,8 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     // and the file is written all the same.
     library::CResultsLibrary lib;
     std::unique_ptr<library::CLibraryRecorder> recorder;
-    // The port the user named; the session does not say which candidate answered.
-    const QStringList named = parser.values(QStringLiteral("port"));
-    const QString port = named.size() == 1 ? named.first() : QString();
+    // The candidate that answered the discovery, however it was found.
+    const QString port = s.Link().LastDiscovery().port;
     Outcome stored = Outcome::Success();
     if (!parser.isSet(noLibrary)) {
         stored = lib.Open(library::CResultsLibrary::DefaultPath());

@@ -14,8 +14,10 @@ namespace {
 constexpr qint64 kMaxConfigBytes = qint64(64) * 1024 * 1024;
 
 // The text with every LF that does not follow a CR turned into CR LF, so that a file saved by
-// an editor that writes LF line ends reads exactly as one with CR LF. Neither byte can be part
-// of a GBK double-byte character, so the change never splits one. Empty when nothing changes.
+// an editor that writes LF line ends reads exactly as one with CR LF. That includes a line
+// ending in a lone GBK lead byte: the lookup's walk takes the added CR as that byte's trail
+// byte, as it takes the CR of the same line in a CR LF file, so such a line runs on into the
+// next one in both. Empty when nothing changes.
 QByteArray WithCrLfLineEnds(QByteArrayView text) {
     qsizetype lone = 0;
     for (qsizetype i = 0; i < text.size(); ++i)

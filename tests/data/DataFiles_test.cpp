@@ -386,6 +386,64 @@ TEST(DataFileReaders, AgreeWithTheFormatOnAnyText) {
     }
 }
 
+// A damaged real-time file found by fuzzing: the first record's labels are broken, so its values
+// run over the labels and line ends after them, and the file stops inside its last record.
+TEST(DataFileReaders, ADamagedFileGivesItsRowsAndSavesAgain) {
+    const QByteArray text = QByteArray::fromBase64(
+        "suLK1MqxvOT6////OjIwMjMvMDUvMDYgMTA6MTE6MTIgICAgICAgTm8uOjEgICAgICAgsbjBv7PM09PT09PT07Ko"
+        "s6Q6MQ0KsuLKyjoyMy40NXVXICAgICC21Mr9uabCyjMxMCBubSAgICAgz9/Q1LmmwgGy4srUyrG8ZEJtICAgICAN"
+        "CrLiyso6MjMuNDV1VyAgICAgttTK/bmmwso6LTE2Ljg4IGRCbSAgICAgDQqy4srUyrG85DoyMDIzLzA1LzA2IDEw"
+        "OjExOjEzICAgICAgIE5vLjoyICAgILKos6Q6MTc2N24gICCxuNeiOrniz8tBICAgICAgICCyqLOkOjE0OTAgbmgg"
+        "IMqxvOQ6Mco6");
+    ASSERT_EQ(text.size(), 273);
+    for (bool realTime : {true, false}) {
+        SCOPED_TRACE(realTime ? "real-time" : "history");
+        const auto kind = realTime ? MeasurementFileKind::RealTime : MeasurementFileKind::History;
+        const auto got = datafiles::ReadMeasurementRecords(text, kind);
+        EXPECT_EQ(got.records, ReferenceMeasurementReader(text, realTime));
+        ASSERT_EQ(got.records.size(), 2u);
+        // The record cut short: one row with what it has. Its No. runs up to the description
+        // label and so holds the misplaced wavelength label; the wavelength has no "nm".
+        EXPECT_EQ(got.records[1],
+                  M("2    \xB2\xA8\xB3\xA4:1767n", "", "", "", "2023/05/06 10:11:13",
+                    "\xB9\xE2\xCF\xCB"
+                    "A"));
+        const QByteArray saved = realTime ? datafiles::WriteRealTimeFile(got.records)
+                                          : datafiles::WriteHistoryFile(got.records);
+        EXPECT_TRUE(saved.endsWith("dBm     \r\n" + QByteArray(1, '\0')));
+        EXPECT_EQ(saved.count('\0'), 1);
+    }
+}
+
+// Values the format carries (no label, unit or line end inside, no lead byte without its
+// trail) come back exactly from what the writer made of them, awkward neighbours included.
+TEST(DataFileReaders, ValuesTheFormatCarriesReadBackExactly) {
+    const std::vector<MeasurementRecord> rows = {
+        M("", "", "", "", "", ""),
+        // Blanks of the value's own before the separator, and blanks only.
+        M("7  ", "1310 ", "1uW", "-1.5  ", "  t  ", "        "),
+        // Bytes that end like the unit or label after them: "n" before "nm", "dB" before
+        // "dBm", "N" before "No.:", a double-byte character whose trail is a blank.
+        M("N", "n", "0.5nW", "dB", "N", "\x81 "),
+        M("\xB9\xE2", "\xCF\xCB", "\xB9\xE2W", "\xCF\xCB", "\xB9\xE2", "\xCF\xCB"),
+    };
+    for (bool realTime : {true, false}) {
+        SCOPED_TRACE(realTime ? "real-time" : "history");
+        const auto kind = realTime ? MeasurementFileKind::RealTime : MeasurementFileKind::History;
+        const auto write = [&](const std::vector<MeasurementRecord>& r) {
+            return realTime ? datafiles::WriteRealTimeFile(r) : datafiles::WriteHistoryFile(r);
+        };
+        const QByteArray saved = write(rows);
+        const auto got = datafiles::ReadMeasurementRecords(saved, kind).records;
+        ASSERT_EQ(got.size(), rows.size());
+        EXPECT_EQ(write(got), saved);
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (int col = 0; col < MEASUREMENT_COLUMNS; ++col)
+                EXPECT_EQ(got[i][col], realTime ? gbk::TrimmedRight(rows[i][col]) : rows[i][col])
+                    << "row " << i << " column " << col;
+    }
+}
+
 TEST(SystemParamReader, ReadsTheFixture) {
     const auto got = datafiles::ReadSystemParamRecords(Fixture("sysparam_2.syf"));
     ASSERT_EQ(got.records.size(), 2u);

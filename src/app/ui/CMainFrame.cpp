@@ -131,6 +131,9 @@ CMainFrame::~CMainFrame() {
     m_pLink = nullptr;
     if (m_pLibraryWindow)
         delete m_pLibraryWindow.data();
+    // The pages are destroyed after this body, as children of the window: their store must not
+    // call back into the part of the window that is gone by then.
+    disconnect(m_recordedStoreWatch);
     m_pRecorder.reset();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
@@ -212,7 +215,8 @@ library::CLibraryRecorder* CMainFrame::Recorder() {
         return m_pRecorder.get();
     m_pRecorder = std::make_unique<library::CLibraryRecorder>(*m_pLibrary, *store);
     m_pRecordedStore = store;
-    connect(store, &QObject::destroyed, this, [this, store] {
+    disconnect(m_recordedStoreWatch);
+    m_recordedStoreWatch = connect(store, &QObject::destroyed, this, [this, store] {
         if (m_pRecordedStore != store)
             return;
         m_pRecorder.reset();

@@ -221,6 +221,7 @@ private:
     std::unique_ptr<library::CResultsLibrary> m_pLibrary;
     std::unique_ptr<library::CLibraryRecorder> m_pRecorder;
     CRecordStore* m_pRecordedStore = nullptr;
+    QMetaObject::Connection m_recordedStoreWatch; // the recorded store's destruction
     QPointer<library::CLibraryWindow> m_pLibraryWindow;
     bool m_bRecordingDownload = false;
     Hooks m_hooks;

@@ -1,0 +1,226 @@
+// The library subcommand: export stored records, chosen by test time, wavelength and verdict,
+// into any of the files the program writes.
+#include "cli/CliCommon.h"
+#include "cli/OutputFiles.h"
+#include "common/MessageTexts.h"
+#include "data/RecordLayouts.h"
+#include "data/RecordStore.h"
+#include "library/LibraryQuery.h"
+#include "library/ResultsLibrary.h"
+#include "limits/ProfileChoice.h"
+
+#include <QFileInfo>
+#include <optional>
+
+namespace cli {
+namespace {
+
+QString LibraryHelp() {
+    return QStringLiteral("Usage: pm3200-cli library export [options] -o FILE\n"
+                          "\n"
+                          "Works on the results library, where the window and 'pm3200-cli "
+                          "download' keep every record.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  export -o FILE        write stored records into a file\n"
+                          "\n"
+                          "Run 'pm3200-cli library export --help' for its options.\n");
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS". A day alone stands for its first second, or for its
+// last one when `endOfDay` (so that --to covers the whole day).
+std::optional<QDateTime> ParseWhen(const QString& text, bool endOfDay) {
+    const QString t = text.trimmed();
+    const QDateTime exact = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (exact.isValid())
+        return exact;
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return std::nullopt;
+    return QDateTime(day, endOfDay ? QTime(23, 59, 59) : QTime(0, 0, 0));
+}
+
+QStringList ProfileNames(const QList<limits::LimitProfile>& profiles) {
+    QStringList names;
+    for (const limits::LimitProfile& p : profiles)
+        names << QStringLiteral("\"%1\"").arg(p.name);
+    return names;
+}
+
+} // namespace
+
+int RunLibrary(const QStringList& args, CliEnvironment& env) {
+    IConsole& console = *env.console;
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
+        console.Out(LibraryHelp());
+        return EXIT_OK;
+    }
+    if (sub != QLatin1String("export")) {
+        console.Err((sub.isEmpty()
+                         ? QStringLiteral("pm3200-cli library: name what to do.\n")
+                         : QStringLiteral("pm3200-cli library: unknown command '%1'.\n").arg(sub)) +
+                    LibraryHelp());
+        return EXIT_USAGE;
+    }
+
+    CSubcommandParser p(
+        QStringLiteral("library export"),
+        QStringLiteral("[--from DATE] [--to DATE] [--wavelength NM] [--fail [--profile NAME]] "
+                       "-o FILE"),
+        QStringLiteral("Writes the records of the results library that pass the filters into "
+                       "FILE: a history data file (.hif), a real-time data file (.ref), a CSV "
+                       "file (.csv) or an Excel workbook (.xlsx), chosen by the extension, with "
+                       "the bytes the window's Save or Export writes for the same rows. Records "
+                       "are in test-time order.\n"
+                       "DATE is YYYY-MM-DD (the whole day) or \"YYYY-MM-DD HH:MM:SS\", both "
+                       "inclusive. With no record selected the file is written empty and "
+                       "standard error says so."));
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("Records tested at or after DATE."),
+                                  QStringLiteral("DATE"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QStringLiteral("Records tested at or before DATE."),
+                                QStringLiteral("DATE"));
+    const QCommandLineOption wavelength(QStringLiteral("wavelength"),
+                                        QStringLiteral("Records at this wavelength (nm)."),
+                                        QStringLiteral("NM"));
+    const QCommandLineOption fail(
+        QStringLiteral("fail"),
+        QStringLiteral("Only the records that fail the limit profile chosen in the window's "
+                       "pass/fail limits (or the one named with --profile)."));
+    const QCommandLineOption profileOption(
+        QStringLiteral("profile"),
+        QStringLiteral("The limit profile --fail judges by: a built-in or a user profile."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The file to write (.hif, .ref, .csv, .xlsx)."),
+                                    QStringLiteral("FILE"));
+    for (const QCommandLineOption* o : {&from, &to, &wavelength, &fail, &profileOption, &output})
+        p.Add(*o);
+    if (const std::optional<int> done = p.Parse(args.mid(1), console))
+        return *done;
+    QCommandLineParser& parser = p.Parser();
+    if (!parser.positionalArguments().isEmpty())
+        return p.UsageError(
+            console,
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (!parser.isSet(output))
+        return p.UsageError(console, QStringLiteral("name the output file with -o FILE"));
+    const QString path = parser.value(output);
+    const FileKind kind = KindOfPath(path);
+    if (kind != FileKind::History && kind != FileKind::RealTime && kind != FileKind::Csv &&
+        kind != FileKind::Xlsx)
+        return p.UsageError(
+            console, QStringLiteral("the output file must end in .hif, .ref, .csv or .xlsx"));
+
+    library::LibraryFilter filter;
+    for (const auto& [option, endOfDay] : {std::pair{&from, false}, std::pair{&to, true}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<QDateTime> when = ParseWhen(parser.value(*option), endOfDay);
+        if (!when)
+            return p.UsageError(console, QStringLiteral("--%1 '%2' is no date; write YYYY-MM-DD or "
+                                                        "\"YYYY-MM-DD HH:MM:SS\"")
+                                             .arg(option->names().first(), parser.value(*option)));
+        (endOfDay ? filter.testTo : filter.testFrom) = *when;
+    }
+    if (filter.testFrom && filter.testTo && *filter.testFrom > *filter.testTo)
+        return p.UsageError(console, QStringLiteral("--from is later than --to; swap them"));
+    if (parser.isSet(wavelength)) {
+        bool ok = false;
+        const int nm = parser.value(wavelength).trimmed().toInt(&ok);
+        if (!ok || nm <= 0)
+            return p.UsageError(console, QStringLiteral("--wavelength '%1' is no wavelength; "
+                                                        "give whole nanometres, e.g. 1490")
+                                             .arg(parser.value(wavelength)));
+        filter.wavelengthNm = nm;
+    }
+    if (parser.isSet(profileOption) && !parser.isSet(fail))
+        return p.UsageError(console, QStringLiteral("--profile is used with --fail"));
+    if (const QString reason = CannotWriteReason(path); !reason.isEmpty()) {
+        console.Err(
+            QStringLiteral("Cannot write %1: %2. Choose another output file.\n").arg(path, reason));
+        return EXIT_FILE;
+    }
+
+    // A library that does not exist yet holds no records; it is not made by an export.
+    library::CResultsLibrary lib;
+    const QString libraryPath = library::CResultsLibrary::DefaultPath();
+    const bool haveLibrary = QFileInfo::exists(libraryPath);
+    if (haveLibrary) {
+        if (const Outcome opened = lib.Open(libraryPath); !opened) {
+            console.Err(QStringLiteral("Cannot open the results library %1: %2. Close programs "
+                                       "that may hold it and run the command again.\n")
+                            .arg(libraryPath, opened.Detail()));
+            return EXIT_FILE;
+        }
+    }
+    const limits::IProfileStore* store = haveLibrary ? &lib : nullptr;
+
+    if (parser.isSet(fail)) {
+        std::optional<limits::LimitProfile> profile;
+        const QList<limits::LimitProfile> all = limits::AllProfiles(store);
+        if (parser.isSet(profileOption)) {
+            const QString name = parser.value(profileOption);
+            for (const limits::LimitProfile& candidate : all) {
+                if (candidate.name == name)
+                    profile = candidate;
+            }
+            if (!profile)
+                return p.UsageError(console, QStringLiteral("no limit profile is named \"%1\"; "
+                                                            "the profiles are %2")
+                                                 .arg(name, ProfileNames(all).join(", ")));
+        } else {
+            profile = limits::ChosenProfile(store);
+            if (!profile)
+                return p.UsageError(
+                    console,
+                    QStringLiteral("--fail needs a limit profile, and none is chosen. Choose one "
+                                   "in the window (Set menu, \"Pass/fail limits...\") or name one "
+                                   "with --profile NAME; the profiles are %1")
+                        .arg(ProfileNames(all).join(", ")));
+        }
+        filter.verdict = library::VerdictFilter::Fail;
+        filter.profile = std::move(profile);
+    }
+
+    std::vector<library::LibraryRecord> records;
+    if (haveLibrary) {
+        std::vector<qint64> ids;
+        Outcome read = library::FetchIds(lib, filter, library::LibrarySort{}, &ids);
+        if (read)
+            read = lib.ReadRecords(ids, &records);
+        if (!read) {
+            console.Err(QStringLiteral("Cannot read the results library %1: %2. Run the command "
+                                       "again; if it keeps failing, check the disk.\n")
+                            .arg(libraryPath, read.Detail()));
+            return EXIT_FILE;
+        }
+    }
+
+    // The rows as the window shows records of the library on its text page.
+    CRecordStore rows;
+    layouts::ApplyMeasurementLayout(rows, LoadMainTexts(Language(env)),
+                                    layouts::kDownloadDescriptionWidth);
+    for (const library::LibraryRecord& r : records) {
+        const int row = rows.InsertRow(rows.RowCount(), r.cells[COL_NO]);
+        for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
+            rows.SetCellText(row, c, r.cells[c]);
+    }
+    if (const Outcome written = WriteRows(rows, kind, path); !written) {
+        console.Err(QStringLiteral("Cannot write %1: %2. Nothing was written; choose another "
+                                   "output file and run the command again.\n")
+                        .arg(path, written.Detail()));
+        return EXIT_FILE;
+    }
+    if (records.empty())
+        console.Err(QStringLiteral("No stored record matches the filters; %1 holds no records. "
+                                   "Widen the filters, or download the meter first.\n")
+                        .arg(path));
+    else
+        console.Out(QStringLiteral("%1 records written to %2.\n").arg(records.size()).arg(path));
+    return EXIT_OK;
+}
+
+} // namespace cli
