@@ -16,6 +16,8 @@ namespace {
 struct Where {
     QStringList clauses;
     QVariantList values;
+    // The table as the queries name it: a filter may tell SQLite which index to read.
+    QString from = QStringLiteral("records");
 
     QString Text() const {
         return clauses.isEmpty()
@@ -52,7 +54,11 @@ Where WhereOf(const LibraryFilter& f) {
         w.values << *f.wavelengthNm;
     }
     if (!f.descriptionContains.isEmpty()) {
-        w.clauses << QStringLiteral("instr(description, ?) > 0");
+        // Only a described record can match. The range reads just those from the description
+        // index; without the hint a page sorted by another column walks every record, as few
+        // described ones match.
+        w.clauses << QStringLiteral("description > x'' AND instr(description, ?) > 0");
+        w.from = QStringLiteral("records INDEXED BY records_description");
         w.values << QVariant(gbk::FromUnicode(f.descriptionContains));
     }
     if (f.sourceKind || !f.sourceContains.isEmpty()) {
@@ -157,7 +163,7 @@ Outcome CountRecords(const CResultsLibrary& library, const LibraryFilter& filter
     const Where w = WhereOf(filter);
     QSqlQuery q(library.Database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM records") + w.Text());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + w.from + w.Text());
     Bind(q, w.values);
     if (!q.exec() || !q.next())
         return Failed(library, q);
@@ -177,8 +183,8 @@ Outcome FetchRows(const CResultsLibrary& library, const LibraryFilter& filter,
     q.prepare(
         QStringLiteral("SELECT records.id, no, wavelength, linear_power, log_power, test_time, "
                        "description, o.kind, o.port, o.path, stored_at, deleted_in_meter_at "
-                       "FROM (SELECT * FROM records") +
-        w.Text() + OrderOf(sort) +
+                       "FROM (SELECT * FROM ") +
+        w.from + w.Text() + OrderOf(sort) +
         QStringLiteral(" LIMIT ? OFFSET ?) AS records "
                        "LEFT JOIN sources o ON o.id = records.first_source_id") +
         OrderOf(sort, QStringLiteral("records.")));
@@ -212,7 +218,7 @@ Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
     const Where w = WhereOf(filter);
     QSqlQuery q(library.Database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id FROM records") + w.Text() + OrderOf(sort));
+    q.prepare(QStringLiteral("SELECT id FROM ") + w.from + w.Text() + OrderOf(sort));
     Bind(q, w.values);
     if (!q.exec())
         return Failed(library, q);

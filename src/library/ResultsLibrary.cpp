@@ -183,7 +183,8 @@ Outcome CResultsLibrary::OpenFile(const QString& path) {
         Close();
         return failed;
     }
-    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // With WAL, NORMAL never corrupts the file; a power cut may lose only the last commit.
+    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // The indexes of a large library stay in memory: writes and sorted pages read no file.
     q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));

@@ -159,15 +159,8 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
         }
         RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
     };
-    h.currentProfile = [this]() -> std::optional<limits::LimitProfile> {
-        const QString chosen = m_pLibrary->SelectedProfileName();
-        if (chosen.isEmpty())
-            return std::nullopt;
-        for (const limits::LimitProfile& p : m_pLibrary->UserProfiles())
-            if (p.name == chosen)
-                return p;
-        return std::nullopt;
-    };
+    // The library window judges by the profile chosen for the program, built-in ones included.
+    h.currentProfile = [this] { return limits::ChosenProfile(m_pProfileStore); };
     h.pageMessage = [](PrivateMessage message) {
         if (!g_pPage1)
             return;

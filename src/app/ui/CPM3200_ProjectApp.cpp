@@ -8,11 +8,13 @@
 #include "app/ui/FrameImages.h"
 #include "app/ui/ProgramPages.h"
 #include "common/UiLanguage.h"
+#include "library/ResultsLibrary.h"
 #include "limits/MemoryProfileStore.h"
 #include "link/CLinkController.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
+#include <QDebug>
 
 CPM3200_ProjectApp::CPM3200_ProjectApp() = default;
 
@@ -27,9 +29,16 @@ bool CPM3200_ProjectApp::InitInstance() {
     if (!m_doc.OnNewDocument())
         return false;
     m_pMainFrame = std::make_unique<CMainFrame>();
-    // The pass/fail limit profiles live for the program's run.
-    m_pProfileStore = std::make_unique<limits::CMemoryProfileStore>();
-    m_pMainFrame->SetProfileStore(m_pProfileStore.get());
+    // The pass/fail limit profiles and the choice are kept in the results library; a library
+    // that cannot be opened (the status bar says why) leaves them for this run only.
+    if (m_pMainFrame->Library().IsOpen()) {
+        m_pMainFrame->SetProfileStore(&m_pMainFrame->Library());
+    } else {
+        qWarning().noquote() << "pass/fail limit profiles are kept for this run only:"
+                             << m_pMainFrame->Library().OpenOutcome().Detail();
+        m_pFallbackProfileStore = std::make_unique<limits::CMemoryProfileStore>();
+        m_pMainFrame->SetProfileStore(m_pFallbackProfileStore.get());
+    }
     // Discovery tries the devices named on the command line first (config.ini's come next).
     m_pMainFrame->LinkController()->SetExplicitPorts(UserNamedPorts());
     // The view creates the program's pages unless others were installed.
@@ -49,4 +58,8 @@ bool CPM3200_ProjectApp::InitInstance() {
     if (language != LANG_UNSET)
         m_pMainFrame->setWindowTitle(gbk::ToUnicode(app_texts::MainWindowCaption(language)));
     return true;
+}
+
+limits::IProfileStore* CPM3200_ProjectApp::ProfileStore() const {
+    return m_pMainFrame ? m_pMainFrame->ProfileStore() : nullptr;
 }

@@ -25,13 +25,14 @@ public:
     CPM3200_ProjectDoc& Document() { return m_doc; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CPM3200_ProjectView* View() const { return m_pView; }
-    // Where the pass/fail limit profiles and the choice are kept; handed to the main window.
-    limits::IProfileStore* ProfileStore() const { return m_pProfileStore.get(); }
+    // Where the pass/fail limit profiles and the choice are kept: the main window's results
+    // library, or a store for this run only when the library cannot be opened.
+    limits::IProfileStore* ProfileStore() const;
 
 private:
     CPM3200_ProjectDoc m_doc;
     // Declared before the main window, which uses it: it goes after the window.
-    std::unique_ptr<limits::IProfileStore> m_pProfileStore;
+    std::unique_ptr<limits::IProfileStore> m_pFallbackProfileStore;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CPM3200_ProjectView* m_pView = nullptr; // owned by the main window
 };

@@ -4,18 +4,31 @@
 #include "app/ui/ScopedLanguage.h"
 #include "common/ProgramState.h"
 #include "data/ui/CPage1.h"
+#include "library/ResultsLibrary.h"
 #include "limits/LimitProfile.h"
+#include "limits/ProfileChoice.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_bFirstShow = true; }
+    // Each test has a data directory, and so a results library and profiles, of its own.
+    void SetUp() override {
+        g_bFirstShow = true;
+        ASSERT_TRUE(m_dataHome.isValid());
+        m_previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_previousDataHome); }
+    QTemporaryDir m_dataHome;
+    QByteArray m_previousDataHome;
 };
 
 TEST_F(AppTest, StartUpShowsTheMainWindowMaximisedWithTheCaptionOfTheLanguage) {
@@ -80,6 +93,30 @@ TEST_F(AppTest, TheProgramsPageIsJudgedByTheProfileChosenInTheStore) {
     ASSERT_NE(app.MainFrame()->LimitsPane(), nullptr);
     EXPECT_EQ(app.MainFrame()->LimitsPane()->text(),
               "GPON class B+ ONU receive: 0 pass, 0 fail, 0 no limit, 0 no value");
+}
+
+TEST_F(AppTest, WithoutALibraryTheProfilesAreKeptForTheRunOnly) {
+    // A data directory that is a file: the results library cannot be made there.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString blocker = dir.filePath(QStringLiteral("data"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
+    {
+        ScopedLanguage language("1");
+        CPM3200_ProjectApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_FALSE(app.MainFrame()->Library().IsOpen());
+        limits::IProfileStore* store = app.ProfileStore();
+        ASSERT_NE(store, nullptr);
+        EXPECT_NE(store, static_cast<limits::IProfileStore*>(&app.MainFrame()->Library()));
+        const limits::LimitProfile mine{QStringLiteral("Mine"), false, {{1490, -27, -8}}};
+        EXPECT_TRUE(store->SaveUserProfile(mine).Ok());
+        EXPECT_TRUE(store->SelectProfile(mine.name).Ok());
+        EXPECT_EQ(limits::ChosenProfile(store)->name, mine.name);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "library/LibraryQuery.h"
 #include "library/LibraryTexts.h"
 #include "library/ui/CLibraryWindow.h"
+#include "limits/ProfileChoice.h"
 #include "link/Protocol.h"
 
 #include <QComboBox>
@@ -92,20 +93,6 @@ void ClickCell(int row, int col) {
 
 class Library : public ProgramFixture {
 protected:
-    // Each test has a data directory, and so a library, of its own.
-    void SetUp() override {
-        ASSERT_TRUE(m_dataHome.isValid());
-        m_previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
-        ProgramFixture::SetUp();
-    }
-    void TearDown() override {
-        ProgramFixture::TearDown();
-        qputenv("XDG_DATA_HOME", m_previousDataHome);
-    }
-    QTemporaryDir m_dataHome;
-    QByteArray m_previousDataHome;
-
     QString LibraryPath() const { return m_frame->Library().Path(); }
     static QByteArray Contents(const QString& path) {
         QFile f(path);
@@ -414,6 +401,71 @@ TEST_F(Library, TheWindowsPassFailFilterFollowsTheChosenProfile) {
     window->ApplyFilter();
     EXPECT_FALSE(window->VerdictBox()->isEnabled());
     EXPECT_EQ(window->Model().rowCount(), static_cast<int>(ExpectedHistoryTable().size()));
+}
+
+// A meter with enough records that a built-in profile fails some of them.
+class LargerLibrary : public Library {
+protected:
+    metersim::Options SimOptions() const override {
+        metersim::Options o;
+        o.records = 60;
+        o.seed = 11;
+        return o;
+    }
+};
+
+TEST_F(LargerLibrary, TheWindowsFailFilterJudgesByAChosenBuiltInProfile) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    const limits::LimitProfile bPlus = limits::BuiltInProfiles().at(0);
+    ASSERT_TRUE(m_app->ProfileStore()->SelectProfile(bPlus.name));
+    m_frame->ApplyLimitProfile();
+
+    m_frame->OnResultsLibrary();
+    library::CLibraryWindow* window = m_frame->LibraryWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->VerdictBox()->isEnabled());
+    window->VerdictBox()->setCurrentIndex(2); // fail
+    window->ApplyFilter();
+    int fails = 0;
+    for (const auto& row : ExpectedHistoryTable())
+        fails += limits::Judge(bPlus, QByteArray::fromStdString(row[COL_WAVELENGTH]),
+                               QByteArray::fromStdString(row[COL_LOG])) == limits::Verdict::Fail
+                     ? 1
+                     : 0;
+    EXPECT_GT(fails, 0);
+    EXPECT_LT(fails, static_cast<int>(ExpectedHistoryTable().size())); // not every row fails
+    EXPECT_EQ(window->Model().rowCount(), fails);
+}
+
+TEST_F(Library, AUserProfileAndTheChoiceOutliveARestart) {
+    EXPECT_EQ(m_app->ProfileStore(), &m_frame->Library());
+    const limits::LimitProfile mine{QStringLiteral("Mine"), false, {{1490, -26.5, -7.0}}};
+    ASSERT_TRUE(m_app->ProfileStore()->SaveUserProfile(mine));
+    ASSERT_TRUE(m_app->ProfileStore()->SelectProfile(mine.name));
+    const QString path = LibraryPath();
+
+    // The program again, on the same data directory.
+    m_app.reset();
+    m_app = std::make_unique<CPM3200_ProjectApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    m_frame = m_app->MainFrame();
+    m_link = m_frame->LinkController();
+    m_link->SetPortSources({NamedPorts(), QString(), false});
+    m_link->SetManualTimers(true);
+    m_app->View()->OnTimer(IDT_PAGE_CREATION);
+    ASSERT_NE(g_pPage1, nullptr);
+
+    EXPECT_EQ(LibraryPath(), path);
+    const std::optional<limits::LimitProfile> chosen = limits::ChosenProfile(m_app->ProfileStore());
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->name, mine.name);
+    EXPECT_FALSE(chosen->builtIn);
+    ASSERT_EQ(chosen->limits.size(), 1);
+    EXPECT_EQ(chosen->limits[0].wavelengthNm, 1490);
+    EXPECT_DOUBLE_EQ(chosen->limits[0].lowestDbm, -26.5);
+    EXPECT_DOUBLE_EQ(chosen->limits[0].highestDbm, -7.0);
+    EXPECT_TRUE(g_pPage1->Verdicts().Active()); // the page judges by it from the start
 }
 
 } // namespace

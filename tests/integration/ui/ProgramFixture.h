@@ -90,6 +90,10 @@ protected:
         g_nRecordCount = 0;
         g_strReceived.clear();
         ASSERT_TRUE(m_dir.isValid());
+        // Each test has a data directory, and so a results library and profiles, of its own.
+        ASSERT_TRUE(m_dataHome.isValid());
+        m_previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
         m_language.emplace("1");
 
         m_sim = std::make_unique<metersim::MeterSimulator>(SimOptions());
@@ -147,6 +151,7 @@ protected:
         g_nReadMode = READ_IDLE;
         g_nRecordCount = 0;
         g_strReceived.clear();
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
     }
 
     const CMainTexts& Texts() const { return m_frame->Texts(); }
@@ -209,6 +214,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_dataHome;
+    QByteArray m_previousDataHome;
     std::optional<ScopedLanguage> m_language;
     std::unique_ptr<metersim::MeterSimulator> m_sim;
     std::unique_ptr<CPM3200_ProjectApp> m_app;
