@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package (Release, in build-package/), unpacks it and checks what a user gets:
+# Builds the Debian package, unpacks it and checks what a user gets:
 # the unpacked program and its launcher start (--version, and offscreen until the main window
 # shows), the package names the run-time packages the program needs, and the desktop entry and
 # the metainfo pass their validators.
+#
+#   bash scripts/package-check.sh              a Release build of its own, in build-package/
+#   bash scripts/package-check.sh BUILD-DIR    the package of a tree already configured there
+#                                              (the test command passes its normal build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
-build=build-package
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPM_BUILD_BENCH=OFF \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" >/dev/null
+build=${1:-build-package}
+if [ $# -eq 0 ]; then
+    launcher=()
+    if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPM_BUILD_BENCH=OFF \
+        -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" >/dev/null
+fi
 jobs=$(nproc)
 if [ "$jobs" -gt 6 ]; then jobs=6; fi
 cmake --build "$build" -j "$jobs" --target pm3200_packaged

@@ -18,8 +18,8 @@ step "normal build"
 cmake --preset default
 cmake --build --preset default -j "$JOBS"
 ctest --preset default -j "$JOBS"
-# Checks on the normal build's programs and packages (they use build/).
-bash scripts/package-check.sh
+# The Debian package of the normal build, unpacked and checked.
+bash scripts/package-check.sh build
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build (tests and fuzz targets)"
 cmake --preset asan
