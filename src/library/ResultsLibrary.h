@@ -13,6 +13,7 @@
 // its own object on the same file.
 #include "base/Outcome.h"
 #include "data/Records.h"
+#include "library/RecordStatements.h"
 #include "limits/LimitProfile.h"
 
 #include <QDateTime>
@@ -71,6 +72,11 @@ public:
     QSqlDatabase Database() const;
     // How long a write waits for another connection's lock before it fails (default 250 ms).
     void SetBusyTimeout(int ms);
+    // Records are stored through SQLite's own interface on this connection (when Qt's driver
+    // runs on the same SQLite as the program), else through Qt SQL. Off: always Qt SQL (for
+    // comparing both).
+    bool NativeWrites() const { return m_bNativeWrites; }
+    void SetNativeWrites(bool on) { m_bNativeWrites = on && NativeStatementsUsable(Database()); }
 
     // Transactions: the write operations below run inside the one opened here, or each in its
     // own when none is open.
@@ -120,6 +126,7 @@ private:
     Outcome m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     bool m_bInTransaction = false;
+    bool m_bNativeWrites = false;
     int m_nBusyTimeoutMs = 250;
 };
 
