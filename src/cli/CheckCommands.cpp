@@ -2,6 +2,7 @@
 #include "cli/CliCommon.h"
 #include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
+#include "cli/ProfileInEffect.h"
 #include "doctor/DoctorReport.h"
 #include "doctor/MachineProbe.h"
 #include "link/PortCandidates.h"
@@ -102,12 +103,19 @@ int RunDoctor(const QStringList& args, CliEnvironment& env) {
 }
 
 int RunConvert(const QStringList& args, CliEnvironment& env) {
-    CSubcommandParser p(QStringLiteral("convert"), QStringLiteral("IN OUT"),
-                        QStringLiteral("Converts a data file into another kind, both chosen by "
-                                       "the extension. IN: .hif (history), .ref (real-time), "
-                                       ".syf (system parameters). OUT: .hif, .ref, .csv, .xlsx "
-                                       "(a .syf file only to .csv or .xlsx). The bytes are those "
-                                       "the window writes after opening IN."));
+    CSubcommandParser p(
+        QStringLiteral("convert"), QStringLiteral("[--profile NAME] IN OUT"),
+        QStringLiteral("Converts a data file into another kind, both chosen by the extension. IN: "
+                       ".hif (history), .ref (real-time), .syf (system parameters). OUT: .hif, "
+                       ".ref, .csv, .xlsx (a .syf file only to .csv or .xlsx). The bytes are those "
+                       "the window writes after opening IN: with a limit profile in effect (the "
+                       "one named with --profile, else the one chosen in the window's "
+                       "\"Pass/fail limits...\") a workbook of records has a second sheet "
+                       "\"Summary\" with the pass/fail counts."));
+    const QCommandLineOption profileOption = ProfileOption(
+        QStringLiteral("The limit profile the workbook's \"Summary\" sheet judges by: a built-in "
+                       "or a user profile (default: the one chosen in the window)."));
+    p.Add(profileOption);
     p.AddPositional(QStringLiteral("IN"), QStringLiteral("The data file to read."));
     p.AddPositional(QStringLiteral("OUT"), QStringLiteral("The file to write."));
     if (const std::optional<int> done = p.Parse(args, *env.console))
@@ -128,6 +136,32 @@ int RunConvert(const QStringList& args, CliEnvironment& env) {
                                                          "to .csv or .xlsx"));
     if (QFileInfo(files[0]).absoluteFilePath() == QFileInfo(files[1]).absoluteFilePath())
         return p.UsageError(*env.console, QStringLiteral("the output must be another file"));
+    const std::optional<QString> named = p.Parser().isSet(profileOption)
+                                             ? std::optional(p.Parser().value(profileOption))
+                                             : std::nullopt;
+    if (named && out != FileKind::Xlsx)
+        return p.UsageError(*env.console, QStringLiteral("--profile adds the pass/fail summary of "
+                                                         "a workbook; the output must end in "
+                                                         ".xlsx"));
+    if (named && in == FileKind::SystemParams)
+        return p.UsageError(*env.console, QStringLiteral("a system parameter file holds no "
+                                                         "powers to judge; --profile needs a "
+                                                         ".hif or .ref file"));
+    // A workbook of records is summarised under the profile in effect; the library holds the
+    // user's profiles and the chosen one, and is read, never made, for them.
+    std::optional<WorkbookSummary> summary;
+    if (out == FileKind::Xlsx && in != FileKind::SystemParams) {
+        library::CResultsLibrary lib;
+        bool exists = false;
+        const Outcome opened = OpenExistingLibrary(lib, &exists);
+        std::optional<limits::LimitProfile> profile;
+        if (const std::optional<int> stop =
+                FindProfileInEffect(p, *env.console, named, exists && opened ? &lib : nullptr,
+                                    opened ? QString() : opened.Detail(), &profile))
+            return *stop;
+        if (profile)
+            summary = WorkbookSummary{std::move(*profile), Language(env)};
+    }
     if (const QString reason = CannotWriteReason(files[1]); !reason.isEmpty()) {
         env.console->Err(QStringLiteral("Cannot write %1: %2. Choose another output file.\n")
                              .arg(files[1], reason));
@@ -144,7 +178,8 @@ int RunConvert(const QStringList& args, CliEnvironment& env) {
             QStringLiteral("Cannot read %1: %2. Nothing was written.\n").arg(files[0], error));
         return EXIT_FILE;
     }
-    if (const Outcome written = WriteRows(store, out, files[1]); !written) {
+    if (const Outcome written = WriteRows(store, out, files[1], summary ? &*summary : nullptr);
+        !written) {
         const QString error = written.Detail();
         env.console->Err(QStringLiteral("Cannot write %1: %2. Choose another output file.\n")
                              .arg(files[1], error));

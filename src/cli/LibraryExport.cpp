@@ -2,12 +2,12 @@
 // into any of the files the program writes.
 #include "cli/CliCommon.h"
 #include "cli/OutputFiles.h"
+#include "cli/ProfileInEffect.h"
 #include "common/MessageTexts.h"
 #include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
 #include "library/LibraryQuery.h"
 #include "library/ResultsLibrary.h"
-#include "limits/ProfileChoice.h"
 
 #include <QFileInfo>
 #include <optional>
@@ -40,13 +40,6 @@ std::optional<QDateTime> ParseWhen(const QString& text, bool endOfDay) {
     return QDateTime(day, endOfDay ? QTime(23, 59, 59) : QTime(0, 0, 0));
 }
 
-QStringList ProfileNames(const QList<limits::LimitProfile>& profiles) {
-    QStringList names;
-    for (const limits::LimitProfile& p : profiles)
-        names << QStringLiteral("\"%1\"").arg(p.name);
-    return names;
-}
-
 } // namespace
 
 int RunLibrary(const QStringList& args, CliEnvironment& env) {
@@ -66,13 +59,16 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
 
     CSubcommandParser p(
         QStringLiteral("library export"),
-        QStringLiteral("[--from DATE] [--to DATE] [--wavelength NM] [--fail [--profile NAME]] "
+        QStringLiteral("[--from DATE] [--to DATE] [--wavelength NM] [--fail] [--profile NAME] "
                        "-o FILE"),
         QStringLiteral("Writes the records of the results library that pass the filters into "
                        "FILE: a history data file (.hif), a real-time data file (.ref), a CSV "
                        "file (.csv) or an Excel workbook (.xlsx), chosen by the extension, with "
                        "the bytes the window's Save or Export writes for the same rows. Records "
-                       "are in test-time order.\n"
+                       "are in test-time order. With a limit profile in effect (the one named "
+                       "with --profile, else the one chosen in the window's \"Pass/fail "
+                       "limits...\") a workbook has a second sheet \"Summary\" with the "
+                       "pass/fail counts of its records.\n"
                        "DATE is YYYY-MM-DD (the whole day) or \"YYYY-MM-DD HH:MM:SS\", both "
                        "inclusive. With no record selected the file is written empty and "
                        "standard error says so."));
@@ -89,10 +85,9 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         QStringLiteral("fail"),
         QStringLiteral("Only the records that fail the limit profile chosen in the window's "
                        "pass/fail limits (or the one named with --profile)."));
-    const QCommandLineOption profileOption(
-        QStringLiteral("profile"),
-        QStringLiteral("The limit profile --fail judges by: a built-in or a user profile."),
-        QStringLiteral("NAME"));
+    const QCommandLineOption profileOption = ProfileOption(
+        QStringLiteral("The limit profile --fail and a workbook's \"Summary\" sheet judge by: a "
+                       "built-in or a user profile (default: the one chosen in the window)."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The file to write (.hif, .ref, .csv, .xlsx)."),
                                     QStringLiteral("FILE"));
@@ -132,8 +127,11 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
                                              .arg(parser.value(wavelength)));
         filter.wavelengthNm = nm;
     }
-    if (parser.isSet(profileOption) && !parser.isSet(fail))
-        return p.UsageError(console, QStringLiteral("--profile is used with --fail"));
+    const std::optional<QString> named =
+        parser.isSet(profileOption) ? std::optional(parser.value(profileOption)) : std::nullopt;
+    if (named && !parser.isSet(fail) && kind != FileKind::Xlsx)
+        return p.UsageError(console,
+                            QStringLiteral("--profile is used with --fail or an .xlsx output"));
     if (const QString reason = CannotWriteReason(path); !reason.isEmpty()) {
         console.Err(
             QStringLiteral("Cannot write %1: %2. Choose another output file.\n").arg(path, reason));
@@ -154,31 +152,22 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     }
     const limits::IProfileStore* store = haveLibrary ? &lib : nullptr;
 
+    std::optional<limits::LimitProfile> profile;
+    if (parser.isSet(fail) || kind == FileKind::Xlsx) {
+        if (const std::optional<int> stop =
+                FindProfileInEffect(p, console, named, store, QString(), &profile))
+            return *stop;
+    }
     if (parser.isSet(fail)) {
-        std::optional<limits::LimitProfile> profile;
-        const QList<limits::LimitProfile> all = limits::AllProfiles(store);
-        if (parser.isSet(profileOption)) {
-            const QString name = parser.value(profileOption);
-            for (const limits::LimitProfile& candidate : all) {
-                if (candidate.name == name)
-                    profile = candidate;
-            }
-            if (!profile)
-                return p.UsageError(console, QStringLiteral("no limit profile is named \"%1\"; "
-                                                            "the profiles are %2")
-                                                 .arg(name, ProfileNames(all).join(", ")));
-        } else {
-            profile = limits::ChosenProfile(store);
-            if (!profile)
-                return p.UsageError(
-                    console,
-                    QStringLiteral("--fail needs a limit profile, and none is chosen. Choose one "
-                                   "in the window (Set menu, \"Pass/fail limits...\") or name one "
-                                   "with --profile NAME; the profiles are %1")
-                        .arg(ProfileNames(all).join(", ")));
-        }
+        if (!profile)
+            return p.UsageError(
+                console,
+                QStringLiteral("--fail needs a limit profile, and none is chosen. Choose one "
+                               "in the window (Set menu, \"Pass/fail limits...\") or name one "
+                               "with --profile NAME; the profiles are %1")
+                    .arg(ProfileNamesText(store)));
         filter.verdict = library::VerdictFilter::Fail;
-        filter.profile = std::move(profile);
+        filter.profile = profile;
     }
 
     std::vector<library::LibraryRecord> records;
@@ -204,7 +193,10 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
             rows.SetCellText(row, c, r.cells[c]);
     }
-    if (const Outcome written = WriteRows(rows, kind, path); !written) {
+    const std::optional<WorkbookSummary> summary =
+        profile ? std::optional(WorkbookSummary{*profile, Language(env)}) : std::nullopt;
+    if (const Outcome written = WriteRows(rows, kind, path, summary ? &*summary : nullptr);
+        !written) {
         console.Err(QStringLiteral("Cannot write %1: %2. Nothing was written; choose another "
                                    "output file and run the command again.\n")
                         .arg(path, written.Detail()));

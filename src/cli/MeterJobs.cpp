@@ -2,6 +2,7 @@
 #include "cli/CliCommon.h"
 #include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
+#include "cli/ProfileInEffect.h"
 #include "common/ProgramState.h"
 #include "library/LibraryRecorder.h"
 #include "library/ResultsLibrary.h"
@@ -61,22 +62,28 @@ void NotifySent(CliEnvironment& env, CMeterSession& s, QEventLoop& loop) {
 } // namespace
 
 int RunDownload(const QStringList& args, CliEnvironment& env) {
-    CSubcommandParser p(QStringLiteral("download"), QStringLiteral("[--port PATH] -o FILE"),
-                        QStringLiteral("Downloads the meter's history records into FILE: a history "
-                                       "data file (.hif), a CSV file (.csv) or an Excel workbook "
-                                       "(.xlsx), chosen by the extension. The bytes are those the "
-                                       "window's Save or Export writes for the same records.\n"
-                                       "Progress is shown on standard error when it is a "
-                                       "terminal."));
+    CSubcommandParser p(
+        QStringLiteral("download"), QStringLiteral("[--port PATH] [--profile NAME] -o FILE"),
+        QStringLiteral("Downloads the meter's history records into FILE: a history data file "
+                       "(.hif), a CSV file (.csv) or an Excel workbook (.xlsx), chosen by the "
+                       "extension. The bytes are those the window's Save or Export writes for the "
+                       "same records: with a limit profile in effect (the one named with "
+                       "--profile, else the one chosen in the window's \"Pass/fail limits...\") "
+                       "a workbook has a second sheet \"Summary\" with the pass/fail counts.\n"
+                       "Progress is shown on standard error when it is a terminal."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The file to write (.hif, .csv, .xlsx)."),
                                     QStringLiteral("FILE"));
     const QCommandLineOption noLibrary(
         QStringLiteral("no-library"),
         QStringLiteral("Do not keep the records in the results library."));
+    const QCommandLineOption profileOption = ProfileOption(
+        QStringLiteral("The limit profile the workbook's \"Summary\" sheet judges by: a built-in "
+                       "or a user profile (default: the one chosen in the window)."));
     p.Add(PortOption());
     p.Add(output);
     p.Add(noLibrary);
+    p.Add(profileOption);
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
     QCommandLineParser& parser = p.Parser();
@@ -87,6 +94,28 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     if (kind != FileKind::History && kind != FileKind::Csv && kind != FileKind::Xlsx)
         return p.UsageError(*env.console,
                             QStringLiteral("the output file must end in .hif, .csv or .xlsx"));
+    const std::optional<QString> named =
+        parser.isSet(profileOption) ? std::optional(parser.value(profileOption)) : std::nullopt;
+    if (named && kind != FileKind::Xlsx)
+        return p.UsageError(*env.console, QStringLiteral("--profile adds the pass/fail summary of "
+                                                         "a workbook; the output must end in "
+                                                         ".xlsx"));
+    // The profile before the meter is asked: an unknown name starts no download. The library
+    // holds the user's profiles and the chosen one; it is read, never made, for them (also
+    // with --no-library, which keeps no records there).
+    library::CResultsLibrary lib;
+    std::optional<WorkbookSummary> summary;
+    if (kind == FileKind::Xlsx) {
+        bool exists = false;
+        const Outcome opened = OpenExistingLibrary(lib, &exists);
+        std::optional<limits::LimitProfile> profile;
+        if (const std::optional<int> stop =
+                FindProfileInEffect(p, *env.console, named, exists && opened ? &lib : nullptr,
+                                    opened ? QString() : opened.Detail(), &profile))
+            return *stop;
+        if (profile)
+            summary = WorkbookSummary{std::move(*profile), Language(env)};
+    }
     // Before the meter is asked: a download that cannot be kept is not started.
     if (const QString reason = CannotWriteReason(path); !reason.isEmpty()) {
         env.console->Err(
@@ -122,13 +151,13 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     // The records are kept in the results library as they arrive, as the window keeps what it
     // shows (also what arrived before a lost link); a library that cannot be written is told,
     // and the file is written all the same.
-    library::CResultsLibrary lib;
     std::unique_ptr<library::CLibraryRecorder> recorder;
     // The candidate that answered the discovery, however it was found.
     const QString port = s.Link().LastDiscovery().port;
     Outcome stored = Outcome::Success();
     if (!parser.isSet(noLibrary)) {
-        stored = lib.Open(library::CResultsLibrary::DefaultPath());
+        if (!lib.IsOpen())
+            stored = lib.Open(library::CResultsLibrary::DefaultPath());
         if (stored) {
             recorder = std::make_unique<library::CLibraryRecorder>(lib, s.Store());
             recorder->BeginDownload(port);
@@ -151,7 +180,8 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
         console.Err(QStringLiteral("\n"));
     }
 
-    if (const Outcome written = WriteRows(s.Store(), kind, path); !written) {
+    if (const Outcome written = WriteRows(s.Store(), kind, path, summary ? &*summary : nullptr);
+        !written) {
         const QString error = written.Detail();
         console.Err(QStringLiteral("Cannot write %1: %2. The downloaded records were not saved; "
                                    "choose another output file and download again.\n")

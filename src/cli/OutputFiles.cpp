@@ -6,6 +6,7 @@
 #include "data/DataFiles.h"
 #include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
+#include "data/RowVerdicts.h"
 #include "data/XlsxExport.h"
 
 #include <QDir>
@@ -63,7 +64,8 @@ QString CannotWriteReason(const QString& path) {
     return {};
 }
 
-Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path) {
+Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path,
+                  const WorkbookSummary* summary) {
     switch (kind) {
     case FileKind::RealTime:
         return WriteFileAtomically(path, datafiles::WriteRealTimeFile(store));
@@ -72,6 +74,14 @@ Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path)
     case FileKind::Csv:
         return csvexport::ExportCsv(store, path);
     case FileKind::Xlsx:
+        // The window's Export: the summary of the rows under the profile, in its language.
+        if (summary) {
+            if (std::optional<limits::LimitSummary> s = SummariseTable(store, summary->profile)) {
+                const xlsxexport::SummarySheet sheet{std::move(*s),
+                                                     limits::LoadLimitTexts(summary->language)};
+                return xlsxexport::ExportXlsx(store, path, &sheet);
+            }
+        }
         return xlsxexport::ExportXlsx(store, path);
     case FileKind::SystemParams:
     case FileKind::Unknown:

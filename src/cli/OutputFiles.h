@@ -6,6 +6,7 @@
 // Thread ownership: none (functions).
 #include "base/Outcome.h"
 #include "common/UiLanguage.h"
+#include "limits/LimitProfile.h"
 
 #include <QString>
 
@@ -23,9 +24,18 @@ QString KindName(FileKind kind);
 // Empty when the file can be made there (its directory exists and is writable), else why not.
 QString CannotWriteReason(const QString& path);
 
+// What a workbook's "Summary" sheet judges by: the limit profile in effect, and the language of
+// the sheet's texts.
+struct WorkbookSummary {
+    limits::LimitProfile profile;
+    UiLanguage language = LANG_UNSET;
+};
+
 // Writes the rows of the store as `kind` to `path`, atomically (nothing partial is left behind
-// on failure).
-Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path);
+// on failure). With `summary`, a workbook of measurement records gets the window's second sheet
+// "Summary" after "TestSheet"; other kinds and other rows are written as without it.
+Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path,
+                  const WorkbookSummary* summary = nullptr);
 
 // Reads a data file into the store under the window's layout for it; `read` gets the number of
 // records. A file with more records than a file may give is refused (TooLarge).

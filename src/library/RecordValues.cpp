@@ -1,8 +1,9 @@
 #include "library/RecordValues.h"
 
+#include "limits/PowerValue.h"
+
 #include <QDate>
 #include <QTime>
-#include <cmath>
 
 namespace library {
 namespace {
@@ -35,42 +36,14 @@ int TwoDigits(QByteArrayView v, qsizetype p) {
 } // namespace
 
 std::optional<int> WavelengthNm(QByteArrayView cell) {
-    const QByteArrayView t = Trimmed(cell);
-    if (t.isEmpty() || t.size() > 6)
-        return std::nullopt;
-    int value = 0;
-    for (char c : t) {
-        if (!IsDigit(c))
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return limits::ParseWavelengthNm(cell);
 }
 
 std::optional<double> PowerDbm(QByteArrayView cell) {
-    const QByteArrayView t = Trimmed(cell);
-    qsizetype p = 0;
-    if (p < t.size() && (t[p] == '-' || t[p] == '+'))
-        ++p;
-    qsizetype digits = 0;
-    while (p < t.size() && IsDigit(t[p])) {
-        ++p;
-        ++digits;
-    }
-    if (p < t.size() && t[p] == '.') {
-        ++p;
-        while (p < t.size() && IsDigit(t[p])) {
-            ++p;
-            ++digits;
-        }
-    }
-    if (digits == 0 || p != t.size() || t.size() > 32)
+    const std::optional<limits::DecimalValue> value = limits::ParseLogPower(cell);
+    if (!value)
         return std::nullopt;
-    bool ok = false;
-    const double value = t.toByteArray().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return value->ToDouble();
 }
 
 std::optional<qint64> TestTimeSeconds(QByteArrayView cell) {

@@ -67,6 +67,16 @@ bool DecimalValue::WithinInclusive(double lowest, double highest) const {
     return CompareTo(lowest) >= 0 && CompareTo(highest) <= 0;
 }
 
+double DecimalValue::ToDouble() const {
+    if (m_nMicros == 0 && !m_bRemainder)
+        return 0.0; // "-0.00" is zero, not negative zero
+    // A quotient of two exact doubles is rounded once, to the double nearest the decimal.
+    double magnitude = static_cast<double>(m_nMicros) / static_cast<double>(kScale);
+    if (m_bRemainder)
+        magnitude = std::nextafter(magnitude, HUGE_VAL);
+    return m_bNegative ? -magnitude : magnitude;
+}
+
 std::optional<DecimalValue> ParseLogPower(QByteArrayView cell) {
     QByteArrayView v = WithoutUnit(cell, "dBm");
     bool negative = false;

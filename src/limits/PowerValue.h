@@ -21,6 +21,12 @@ public:
     int CompareTo(double bound) const;
     // lowest <= value <= highest; false when a bound is not a finite number.
     bool WithinInclusive(double lowest, double highest) const;
+    // The value as a double for a database that compares doubles: the double nearest to the
+    // millionths ("-27.00" is exactly -27.0), and when a non-zero digit followed the sixth
+    // decimal the next double away from zero. Compared with a bound of at most six decimals
+    // within +-1e9 dBm, given as its nearest double (as a user's "-27.3" is), it gives the
+    // verdict CompareTo gives. Values that differ only after the sixth decimal give one double.
+    double ToDouble() const;
 
 private:
     bool m_bNegative;

@@ -8,12 +8,17 @@
 #include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
 #include "data/Records.h"
+#include "data/RowVerdicts.h"
+#include "data/XlsxExport.h"
+#include "limits/LimitTexts.h"
 
 #include <MeterSim.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -71,6 +76,61 @@ inline std::map<QString, QByteArray> WorkbookParts(const QString& path) {
             parts[it.key()] = QByteArray::fromBase64(it.value().toString().toLatin1());
     }
     return parts;
+}
+
+// The first python3 on the PATH that has openpyxl.
+inline QString PythonWithOpenpyxl() {
+    static const QString found = [] {
+        const QStringList dirs =
+            QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        for (const QString& dir : dirs) {
+            const QString candidate = QDir(dir).filePath(QStringLiteral("python3"));
+            if (!QFileInfo(candidate).isExecutable())
+                continue;
+            QProcess p;
+            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+            if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+                p.exitCode() == 0)
+                return candidate;
+        }
+        return QString();
+    }();
+    return found;
+}
+
+// The cells of one sheet of a workbook (numbers as numbers, empty cells as null) and the sheet
+// names, as a spreadsheet program reads them (python3 with openpyxl).
+inline QJsonObject ReadSheet(const QString& path, int sheet) {
+    static const char kScript[] =
+        "import json, sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "ws = wb.worksheets[int(sys.argv[2])]\n"
+        "cells = [[ws.cell(row=r, column=c).value for c in range(1, ws.max_column + 1)]\n"
+        "         for r in range(1, ws.max_row + 1)]\n"
+        "print(json.dumps({'sheets': wb.sheetnames, 'cells': cells}))\n";
+    const QString interpreter = PythonWithOpenpyxl();
+    EXPECT_FALSE(interpreter.isEmpty()) << "python3 with openpyxl is needed to read the workbooks";
+    if (interpreter.isEmpty())
+        return {};
+    QProcess python;
+    python.start(interpreter, {QStringLiteral("-c"), QString::fromLatin1(kScript), path,
+                               QString::number(sheet)});
+    EXPECT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// The workbook the window's Export writes for these rows with `profile` chosen: "TestSheet" and
+// the "Summary" sheet in English.
+inline Outcome WindowWorkbook(const CRecordStore& rows, const limits::LimitProfile& profile,
+                              const QString& path) {
+    std::optional<limits::LimitSummary> summary = SummariseTable(rows, profile);
+    EXPECT_TRUE(summary.has_value());
+    if (!summary)
+        return Outcome::Failure(FailureKind::Io, QStringLiteral("no measurement records"));
+    const xlsxexport::SummarySheet sheet{std::move(*summary),
+                                         limits::LoadLimitTexts(LANG_EN_BRANDED)};
+    return xlsxexport::ExportXlsx(rows, path, &sheet);
 }
 
 class CliFixture : public ::testing::Test {

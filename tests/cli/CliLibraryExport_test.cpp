@@ -12,6 +12,9 @@
 #include "limits/LimitProfile.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace clitest {
 namespace {
@@ -166,6 +169,74 @@ TEST_F(LibraryExport, FailUsesTheProfileChosenInTheLibraryAndSaysHowToChooseOne)
     EXPECT_EQ(ReadAll(Path("f.csv")), csvexport::BuildCsv(expected));
 }
 
+TEST_F(LibraryExport, AWorkbookCarriesTheSummaryOfTheProfileInEffect) {
+    FillLibrary();
+    CRecordStore all;
+    FillRows(all, {"1", "2", "3", "5", "6", "4", "7"});
+    const limits::LimitProfile bPlus = limits::BuiltInProfiles().at(0);
+    const limits::LimitProfile cPlus = limits::BuiltInProfiles().at(1);
+
+    // Named with --profile (none chosen): the window's workbook with the summary, its
+    // "TestSheet" the very sheet written without one.
+    ASSERT_EQ(Run({"library", "export", "--profile", BPlus(), "-o", Path("b.xlsx")}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    ASSERT_TRUE(WindowWorkbook(all, bPlus, Path("window.xlsx")));
+    ASSERT_TRUE(xlsxexport::ExportXlsx(all, Path("plain.xlsx")));
+    const auto parts = WorkbookParts(Path("b.xlsx"));
+    EXPECT_EQ(parts, WorkbookParts(Path("window.xlsx")));
+    EXPECT_EQ(parts.at("xl/worksheets/sheet1.xml"),
+              WorkbookParts(Path("plain.xlsx")).at("xl/worksheets/sheet1.xml"));
+
+    // What a reader finds there: -27.00 and -8.00 pass, -27.01 and -7.99 fail, "----" has no
+    // value, 1310 and 1550 have no limit.
+    const QJsonObject summary = ReadSheet(Path("b.xlsx"), 1);
+    EXPECT_EQ(summary["sheets"].toArray(), (QJsonArray{"TestSheet", "Summary"}));
+    const QJsonArray cells = summary["cells"].toArray();
+    const QJsonValue null;
+    const QJsonArray expected = {
+        QJsonArray{"Profile", BPlus(), null, null, null, null, null, null},
+        QJsonArray{null, null, null, null, null, null, null, null},
+        QJsonArray{"Wavelength (nm)", "Lowest (dBm)", "Highest (dBm)", "Pass", "Fail",
+                   "No limit for this wavelength", "No value", "Rows"},
+        QJsonArray{1310, null, null, 0, 0, 1, 0, 1},
+        QJsonArray{1490, -27, -8, 2, 2, 0, 1, 5},
+        QJsonArray{1550, null, null, 0, 0, 1, 0, 1},
+        QJsonArray{"Total", null, null, 2, 2, 2, 1, 7},
+        QJsonArray{null, null, null, null, null, null, null, null},
+        QJsonArray{"Failed rows (No.)", "Rows without a value (No.)", null, null, null, null, null,
+                   null},
+        QJsonArray{"2", "6", null, null, null, null, null, null},
+        QJsonArray{"5", null, null, null, null, null, null, null},
+    };
+    ASSERT_EQ(cells.size(), expected.size()) << QJsonDocument(cells).toJson().toStdString();
+    for (qsizetype r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(cells[r].toArray(), expected[r].toArray()) << r;
+
+    // The profile chosen in the window, unless --profile names another; --fail summarises the
+    // records it keeps.
+    {
+        library::CResultsLibrary lib;
+        ASSERT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath()));
+        ASSERT_TRUE(lib.SelectProfile(cPlus.name));
+    }
+    ASSERT_EQ(Run({"library", "export", "-o", Path("c.xlsx")}), cli::EXIT_OK);
+    ASSERT_TRUE(WindowWorkbook(all, cPlus, Path("window.xlsx")));
+    EXPECT_EQ(WorkbookParts(Path("c.xlsx")), WorkbookParts(Path("window.xlsx")));
+    ASSERT_EQ(Run({"library", "export", "--profile", BPlus(), "-o", Path("b2.xlsx")}),
+              cli::EXIT_OK);
+    EXPECT_EQ(WorkbookParts(Path("b2.xlsx")), WorkbookParts(Path("b.xlsx")));
+    ASSERT_EQ(Run({"library", "export", "--fail", "--profile", BPlus(), "-o", Path("f.xlsx")}),
+              cli::EXIT_OK);
+    CRecordStore failed;
+    FillRows(failed, {"2", "5"});
+    ASSERT_TRUE(WindowWorkbook(failed, bPlus, Path("window.xlsx")));
+    EXPECT_EQ(WorkbookParts(Path("f.xlsx")), WorkbookParts(Path("window.xlsx")));
+
+    // Other formats stay as they are; the chosen profile adds nothing to them.
+    ASSERT_EQ(Run({"library", "export", "-o", Path("c.csv")}), cli::EXIT_OK);
+    EXPECT_EQ(ReadAll(Path("c.csv")), csvexport::BuildCsv(all));
+}
+
 TEST_F(LibraryExport, AnEmptySelectionWritesAnEmptyFileAndSaysSo) {
     // Before anything is stored there is no library, and the export does not make one.
     ASSERT_EQ(Run({"library", "export", "-o", Path("none.hif")}), cli::EXIT_OK);
@@ -198,6 +269,7 @@ TEST_F(LibraryExport, BadArgumentsAreUsageErrorsThatWriteNothing) {
         {"library", "export", "--wavelength", "blue", "-o", Path("x.hif")},
         {"library", "export", "--wavelength", "-1490", "-o", Path("x.hif")},
         {"library", "export", "--profile", BPlus(), "-o", Path("x.hif")},
+        {"library", "export", "--profile", "no such", "-o", Path("x.xlsx")},
         {"library", "export", "extra", "-o", Path("x.hif")},
     };
     for (const QStringList& args : cases) {

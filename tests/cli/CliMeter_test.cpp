@@ -7,8 +7,11 @@
 #include "data/DataFiles.h"
 #include "data/XlsxExport.h"
 #include "library/ResultsLibrary.h"
+#include "limits/LimitProfile.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <QRegularExpression>
@@ -69,6 +72,159 @@ TEST_F(Download, TheRecordsAreKeptInTheResultsLibraryUnlessAskedNotTo) {
     EXPECT_EQ(sources[0].kind, library::SourceKind::HistoryDownload);
     EXPECT_EQ(sources[0].port, Port());
     qputenv("XDG_DATA_HOME", previous);
+}
+
+// A download with a results library of its own, in a temporary data directory.
+class DownloadWithLibrary : public Download {
+protected:
+    void SetUp() override {
+        Download::SetUp();
+        ASSERT_TRUE(m_dataHome.isValid());
+        m_previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+        Download::TearDown();
+    }
+
+    QTemporaryDir m_dataHome;
+    QByteArray m_previousDataHome;
+};
+
+TEST_F(DownloadWithLibrary, AWorkbookCarriesTheSummaryOfTheProfileInEffect) {
+    CRecordStore expected;
+    FillExpectedStore(expected);
+    const limits::LimitProfile bPlus = limits::BuiltInProfiles().at(0);
+
+    // A built-in profile named without a library: the library is not made for it.
+    ASSERT_EQ(Run({"download", "--port", Port(), "--no-library", "--profile", bPlus.name, "-o",
+                   Path("b.xlsx")}),
+              cli::EXIT_OK)
+        << m_console.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(library::CResultsLibrary::DefaultPath()));
+    ASSERT_TRUE(WindowWorkbook(expected, bPlus, Path("window.xlsx")));
+    EXPECT_EQ(WorkbookParts(Path("b.xlsx")), WorkbookParts(Path("window.xlsx")));
+    const QJsonObject summary = ReadSheet(Path("b.xlsx"), 1);
+    EXPECT_EQ(summary["sheets"].toArray(), (QJsonArray{"TestSheet", "Summary"}));
+    const QJsonArray cells = summary["cells"].toArray();
+    ASSERT_GE(cells.size(), 3);
+    EXPECT_EQ(cells[0].toArray()[1].toString(), bPlus.name);
+
+    // A user profile kept in the library, chosen in the window: taken with and without
+    // --no-library (which keeps no records but reads the profiles); named, it is found too.
+    const limits::LimitProfile mine{
+        QStringLiteral("Street cabinet"), false, {{1310, -30, -5}, {1490, -25, -10}}};
+    {
+        library::CResultsLibrary lib;
+        ASSERT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath()));
+        ASSERT_TRUE(lib.SaveUserProfile(mine));
+        ASSERT_TRUE(lib.SelectProfile(mine.name));
+    }
+    ASSERT_TRUE(WindowWorkbook(expected, mine, Path("window.xlsx")));
+    for (const QStringList& options :
+         {QStringList{}, QStringList{"--no-library"}, QStringList{"--profile", mine.name}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        ASSERT_EQ(Run(QStringList{"download", "--port", Port(), "-o", Path("m.xlsx")} + options),
+                  cli::EXIT_OK)
+            << m_console.err.toStdString();
+        EXPECT_EQ(WorkbookParts(Path("m.xlsx")), WorkbookParts(Path("window.xlsx")));
+    }
+    // The chosen profile adds nothing to the other formats.
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("c.csv")}), cli::EXIT_OK);
+    EXPECT_EQ(ReadAll(Path("c.csv")), csvexport::BuildCsv(expected));
+
+    // An unknown name is a usage error that names the profiles, before the meter is asked.
+    const size_t commands = m_sim->Commands().size();
+    EXPECT_EQ(Run({"download", "--port", Port(), "--profile", "Nope", "-o", Path("n.xlsx")}),
+              cli::EXIT_USAGE);
+    EXPECT_TRUE(m_console.err.contains("no limit profile is named \"Nope\""))
+        << m_console.err.toStdString();
+    EXPECT_TRUE(m_console.err.contains(mine.name));
+    EXPECT_TRUE(m_console.err.contains(bPlus.name));
+    EXPECT_EQ(m_sim->Commands().size(), commands);
+    EXPECT_FALSE(QFileInfo::exists(Path("n.xlsx")));
+}
+
+TEST_F(DownloadWithLibrary, WithoutAProfileTheWorkbookIsTestSheetAlone) {
+    CRecordStore expected;
+    FillExpectedStore(expected);
+    ASSERT_TRUE(xlsxexport::ExportXlsx(expected, Path("plain.xlsx")));
+    // No library yet, then a library where no profile is chosen, then one whose chosen profile
+    // was removed.
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 2) {
+            library::CResultsLibrary lib;
+            ASSERT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath()));
+            ASSERT_TRUE(lib.SaveUserProfile({QStringLiteral("Gone"), false, {{1490, -20, -10}}}));
+            ASSERT_TRUE(lib.SelectProfile(QStringLiteral("Gone")));
+            ASSERT_TRUE(lib.RemoveUserProfile(QStringLiteral("Gone")));
+        }
+        ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("w.xlsx")}), cli::EXIT_OK)
+            << m_console.err.toStdString();
+        EXPECT_EQ(WorkbookParts(Path("w.xlsx")), WorkbookParts(Path("plain.xlsx")));
+        EXPECT_EQ(ReadSheet(Path("w.xlsx"), 0)["sheets"].toArray(), QJsonArray{"TestSheet"});
+    }
+}
+
+TEST_F(DownloadWithLibrary, ALibraryThatCannotBeReadLeavesTheBuiltInProfiles) {
+    const QString libraryPath = library::CResultsLibrary::DefaultPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(libraryPath).absolutePath()));
+    const QByteArray garbage(4096, 'x');
+    {
+        QFile f(libraryPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    CRecordStore expected;
+    FillExpectedStore(expected);
+
+    // A user profile cannot be found there: a file error, before the meter is asked.
+    EXPECT_EQ(
+        Run({"download", "--port", Port(), "--profile", "Street cabinet", "-o", Path("u.xlsx")}),
+        cli::EXIT_FILE);
+    EXPECT_TRUE(m_console.err.contains("Cannot read the user's limit profiles"))
+        << m_console.err.toStdString();
+    EXPECT_TRUE(m_sim->Commands().empty());
+    EXPECT_FALSE(QFileInfo::exists(Path("u.xlsx")));
+
+    // A built-in one needs no library.
+    const limits::LimitProfile bPlus = limits::BuiltInProfiles().at(0);
+    ASSERT_EQ(Run({"download", "--port", Port(), "--profile", bPlus.name, "-o", Path("b.xlsx")}),
+              cli::EXIT_OK)
+        << m_console.err.toStdString();
+    ASSERT_TRUE(WindowWorkbook(expected, bPlus, Path("window.xlsx")));
+    EXPECT_EQ(WorkbookParts(Path("b.xlsx")), WorkbookParts(Path("window.xlsx")));
+
+    // The chosen profile cannot be known: said, and the workbook is written without a summary.
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("p.xlsx")}), cli::EXIT_OK);
+    EXPECT_TRUE(m_console.err.contains("gets no pass/fail summary")) << m_console.err.toStdString();
+    ASSERT_TRUE(xlsxexport::ExportXlsx(expected, Path("plain.xlsx")));
+    EXPECT_EQ(WorkbookParts(Path("p.xlsx")), WorkbookParts(Path("plain.xlsx")));
+    EXPECT_EQ(ReadAll(libraryPath), garbage);
+}
+
+TEST_F(DownloadWithLibrary, ConvertingTheDownloadedFileGivesTheSummaryOfTheDownload) {
+    const QString bPlus = limits::BuiltInProfiles().at(0).name;
+    ASSERT_EQ(Run({"download", "--port", Port(), "--profile", bPlus, "-o", Path("d.xlsx")}),
+              cli::EXIT_OK);
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("h.hif")}), cli::EXIT_OK);
+    // Open then Export in the window with the profile named, then with it chosen.
+    ASSERT_EQ(Run({"convert", "--profile", bPlus, Path("h.hif"), Path("named.xlsx")}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    EXPECT_EQ(WorkbookParts(Path("named.xlsx")), WorkbookParts(Path("d.xlsx")));
+    {
+        library::CResultsLibrary lib;
+        ASSERT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath()));
+        ASSERT_TRUE(lib.SelectProfile(bPlus));
+    }
+    ASSERT_EQ(Run({"convert", Path("h.hif"), Path("chosen.xlsx")}), cli::EXIT_OK);
+    EXPECT_EQ(WorkbookParts(Path("chosen.xlsx")), WorkbookParts(Path("d.xlsx")));
+    // A system parameter file has no powers: its workbook stays one sheet.
+    const QString fixtures = QStringLiteral(PM_TEST_SOURCE_DIR "/data/fixtures/");
+    ASSERT_EQ(Run({"convert", fixtures + "sysparam_2.syf", Path("s.xlsx")}), cli::EXIT_OK);
+    EXPECT_EQ(ReadSheet(Path("s.xlsx"), 0)["sheets"].toArray(), QJsonArray{"TestSheet"});
 }
 
 TEST_F(Download, ProgressGoesToATerminalOnly) {

@@ -50,6 +50,14 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
         {{"convert", "a.csv", "b.hif"}, "input file must end in .hif, .ref or .syf"},
         {{"convert", "in.hif", "b.syf"}, "output file must end in .hif, .ref, .csv or .xlsx"},
         {{"convert", "a.syf", "b.hif"}, "converts only to .csv or .xlsx"},
+        {{"download", "--profile", "GPON class B+ ONU receive", "-o", "x.hif"},
+         "the output must end in .xlsx"},
+        {{"download", "--profile", "no such", "-o", "x.xlsx"}, "no limit profile is named"},
+        {{"convert", "--profile", "GPON class B+ ONU receive", "in.hif", "b.csv"},
+         "the output must end in .xlsx"},
+        {{"convert", "--profile", "GPON class B+ ONU receive", "a.syf", "b.xlsx"},
+         "holds no powers to judge"},
+        {{"convert", "--profile", "no such", "in.hif", "b.xlsx"}, "no limit profile is named"},
         {{"ports", "extra"}, "unexpected argument 'extra'"},
         {{"doctor", "--bogus"}, "Unknown option 'bogus'"},
     };
@@ -75,6 +83,14 @@ TEST_F(Usage, EverySubcommandHasItsHelp) {
     for (const char* command : {"ports", "download", "delete", "set-clock", "convert", "doctor"})
         EXPECT_TRUE(m_console.out.contains(QString::fromLatin1(command))) << command;
     EXPECT_TRUE(m_console.out.contains(QStringLiteral("2 meter not found")));
+    // The commands that write workbooks tell how a profile adds the summary sheet.
+    for (const char* command : {"download", "convert"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Run({command, "--help"}), cli::EXIT_OK);
+        EXPECT_TRUE(m_console.out.contains(QStringLiteral("--profile <NAME>")))
+            << m_console.out.toStdString();
+        EXPECT_TRUE(m_console.out.contains(QStringLiteral("\"Summary\"")));
+    }
 }
 
 TEST_F(Usage, ConvertReadsEachKindAndWritesWhatTheWindowWritesAfterOpeningIt) {

@@ -3,6 +3,10 @@
 #include "LibraryTestSupport.h"
 
 #include "library/LibraryQuery.h"
+#include "limits/LimitProfile.h"
+
+#include <QSqlQuery>
+#include <iterator>
 
 namespace librarytest {
 namespace {
@@ -11,6 +15,7 @@ using library::LibraryFilter;
 using library::LibrarySort;
 using library::SourceKind;
 using library::VerdictFilter;
+using limits::Verdict;
 
 class Query : public LibraryFixture {
 protected:
@@ -141,6 +146,104 @@ TEST_F(Query, SortsByEveryColumnAndPages) {
     ASSERT_TRUE(library::FetchIds(*m_lib, {}, byTimeDown, &ids));
     EXPECT_EQ(ids.size(), 7u);
     EXPECT_EQ(ids.front(), 7);
+}
+
+// The library window's pass/fail filter and the judge of the text page, the report and the
+// workbook give every cell the same verdict.
+class Agreement : public LibraryFixture {};
+
+TEST_F(Agreement, TheFilterAndTheJudgeGiveEveryCellTheSameVerdict) {
+    struct Cell {
+        const char* wavelength;
+        const char* log;
+        Verdict bPlus; // under GPON class B+ (1490 nm, -27 .. -8 dBm)
+    };
+    const Cell cells[] = {
+        {"1490", "-27.00", Verdict::Pass},
+        {"1490", "-27", Verdict::Pass},
+        {"1490", "-27.01", Verdict::Fail},
+        {"1490", "-27.0000001", Verdict::Fail},
+        {"1490", "-26.99", Verdict::Pass},
+        {"1490", "-8.00", Verdict::Pass},
+        {"1490", "-8.0000001", Verdict::Pass},
+        {"1490", "-7.99", Verdict::Fail},
+        {"1490", "-19.09dBm", Verdict::Pass},
+        {"1490", " -19.09 DBM ", Verdict::Pass},
+        {"1490", "-30.50dBm", Verdict::Fail},
+        {"1490nm", "-20.00", Verdict::Pass},
+        {"1490 nm", "-27.01dBm", Verdict::Fail},
+        {"1490", "-0.00", Verdict::Fail},
+        {"1490", "-123456789012345678.5", Verdict::Fail},
+        {"1490", "--", Verdict::NoValue},
+        {"1490", "", Verdict::NoValue},
+        {"1490", "nan", Verdict::NoValue},
+        {"1490", "1e3", Verdict::NoValue},
+        {"1490", "LOW", Verdict::NoValue},
+        {"1490", "dBm", Verdict::NoValue},
+        {"1310", "-20.00", Verdict::NoLimit},
+        {"1310nm", "-19.09dBm", Verdict::NoLimit},
+        {"", "-20.00", Verdict::NoLimit},
+        {"0", "-20.00", Verdict::NoLimit},
+        {"14 90", "-20.00", Verdict::NoLimit},
+        {"--", "--", Verdict::NoLimit},
+        {"1577", "-28.00", Verdict::NoLimit},
+        {"1577nm", "-9.0000001dBm", Verdict::NoLimit},
+        {"1550", "-7.10", Verdict::NoLimit},
+        {"1550", "-7.11", Verdict::NoLimit},
+        {"1550", "2.30", Verdict::NoLimit},
+        {"1550", "2.3000001", Verdict::NoLimit},
+        {"1550nm", "2.29dBm", Verdict::NoLimit},
+    };
+    const qint64 source = NewSource(SourceKind::DataFile, "/data/mixed.hif");
+    std::vector<MeasurementRecord> records;
+    for (size_t i = 0; i < std::size(cells); ++i) {
+        // Each a record of its own: the linear power cell tells them apart.
+        const QByteArray n = QByteArray::number(static_cast<int>(i) + 1);
+        records.push_back(Rec(n.constData(), cells[i].wavelength, n.constData(), cells[i].log,
+                              "2024/03/01 08:00:00"));
+    }
+    std::vector<qint64> ids;
+    ASSERT_TRUE(m_lib->StoreRecords(source, records, {}, &ids));
+    ASSERT_EQ(ids.size(), std::size(cells));
+
+    QList<limits::LimitProfile> profiles = limits::BuiltInProfiles();
+    // Bounds without an exact binary form, and two wavelengths.
+    profiles.append(
+        {QStringLiteral("Video overlay"), false, {{1550, -7.1, 2.3}, {1490, -27.3, -8.7}}});
+    for (const limits::LimitProfile& profile : profiles) {
+        SCOPED_TRACE(profile.name.toStdString());
+        std::vector<qint64> passing, failing;
+        for (size_t i = 0; i < std::size(cells); ++i) {
+            const Verdict v = limits::Judge(profile, cells[i].wavelength, cells[i].log);
+            if (profile.name == limits::BuiltInProfiles().at(0).name) {
+                EXPECT_EQ(v, cells[i].bPlus) << cells[i].wavelength << " " << cells[i].log;
+            }
+            if (v == Verdict::Pass)
+                passing.push_back(ids[i]);
+            else if (v == Verdict::Fail)
+                failing.push_back(ids[i]);
+        }
+        for (const auto& [verdict, expected] :
+             {std::pair{VerdictFilter::Pass, passing}, std::pair{VerdictFilter::Fail, failing}}) {
+            LibraryFilter f;
+            f.profile = profile;
+            f.verdict = verdict;
+            std::vector<qint64> found;
+            ASSERT_TRUE(
+                library::FetchIds(*m_lib, f, LibrarySort{library::LIB_COL_STORED, false}, &found));
+            EXPECT_EQ(found, expected) << (verdict == VerdictFilter::Pass ? "pass" : "fail");
+            qint64 count = -1;
+            ASSERT_TRUE(library::CountRecords(*m_lib, f, &count));
+            EXPECT_EQ(count, static_cast<qint64>(expected.size()));
+        }
+    }
+
+    // The bound is kept exactly: "-27.00" is -27.0 in the library, not a neighbour of it.
+    QSqlQuery q(m_lib->Database());
+    q.prepare("SELECT log_power_dbm FROM records WHERE id = ?");
+    q.addBindValue(ids[0]);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toDouble(), -27.0);
 }
 
 } // namespace

@@ -15,15 +15,18 @@ using library::SourceKind;
 
 class Library : public LibraryFixture {};
 
-TEST(RecordValues, NumbersAreReadOnlyFromWholeNumbers) {
+TEST(RecordValues, NumbersAreReadByTheRuleTheLimitsJudgeBy) {
     struct WavelengthCase {
         const char* cell;
         std::optional<int> nm;
     };
+    // A unit after the number is the number, as on the text page.
     for (const WavelengthCase& c :
          {WavelengthCase{"1490", 1490}, WavelengthCase{" 1550 ", 1550},
-          WavelengthCase{"", std::nullopt}, WavelengthCase{"1310nm", std::nullopt},
-          WavelengthCase{"-1310", std::nullopt}, WavelengthCase{"13 10", std::nullopt}})
+          WavelengthCase{"", std::nullopt}, WavelengthCase{"1310nm", 1310},
+          WavelengthCase{"1310 NM", 1310}, WavelengthCase{"nm", std::nullopt},
+          WavelengthCase{"0", std::nullopt}, WavelengthCase{"-1310", std::nullopt},
+          WavelengthCase{"13 10", std::nullopt}})
         EXPECT_EQ(library::WavelengthNm(c.cell), c.nm) << c.cell;
 
     struct DbmCase {
@@ -34,9 +37,9 @@ TEST(RecordValues, NumbersAreReadOnlyFromWholeNumbers) {
          {DbmCase{"-27.00", -27.0}, DbmCase{"-27.01", -27.01}, DbmCase{" -8 ", -8.0},
           DbmCase{"+3.5", 3.5}, DbmCase{"0", 0.0}, DbmCase{".5", 0.5}, DbmCase{"", std::nullopt},
           DbmCase{"-", std::nullopt}, DbmCase{"--", std::nullopt}, DbmCase{"nan", std::nullopt},
-          DbmCase{"inf", std::nullopt}, DbmCase{"1e3", std::nullopt},
-          DbmCase{"-19.09dBm", std::nullopt}, DbmCase{"-1.2.3", std::nullopt},
-          DbmCase{"LOW", std::nullopt}})
+          DbmCase{"inf", std::nullopt}, DbmCase{"1e3", std::nullopt}, DbmCase{"-19.09dBm", -19.09},
+          DbmCase{" -19.09 DBM ", -19.09}, DbmCase{"dBm", std::nullopt},
+          DbmCase{"-1.2.3", std::nullopt}, DbmCase{"LOW", std::nullopt}})
         EXPECT_EQ(library::PowerDbm(c.cell), c.dbm) << c.cell;
 
     EXPECT_EQ(library::TestTimeSeconds("2012/11/27 05:29:50"),
