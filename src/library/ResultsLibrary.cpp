@@ -129,6 +129,11 @@ void CResultsLibrary::SetBusyTimeout(int ms) {
     }
 }
 
+void CResultsLibrary::AllowNativeWrites(bool allow) {
+    m_bAllowNative = allow;
+    m_bNativeWrites = allow && IsOpen() && NativeStatementsUsable(Database());
+}
+
 Outcome CResultsLibrary::Fail(const QString& what, const QSqlError& error) const {
     return Outcome::Failure(KindOf(error),
                             QStringLiteral("%1 (%2): %3").arg(what, m_path, error.text()),
@@ -180,11 +185,12 @@ Outcome CResultsLibrary::OpenFile(const QString& path) {
         Close();
         return schema;
     }
-    m_bNativeWrites = NativeStatementsUsable(Database());
+    m_bNativeWrites = m_bAllowNative && NativeStatementsUsable(Database());
     return Outcome::Success();
 }
 
 void CResultsLibrary::Close() {
+    m_bNativeWrites = false;
     m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     if (!QSqlDatabase::contains(m_connection))
@@ -203,6 +209,7 @@ Outcome CResultsLibrary::CreateSchema() {
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return Fail(QStringLiteral("reading the library"), q.lastError());
     const int version = q.value(0).toInt();
+    q.finish(); // a statement still reading would lock the tables that change below
     if (version > kSchemaVersion)
         return Outcome::Failure(FailureKind::Io,
                                 QStringLiteral("the library %1 was made by a newer program "

@@ -72,11 +72,11 @@ public:
     QSqlDatabase Database() const;
     // How long a write waits for another connection's lock before it fails (default 250 ms).
     void SetBusyTimeout(int ms);
-    // Records are stored through SQLite's own interface on this connection (when Qt's driver
-    // runs on the same SQLite as the program), else through Qt SQL. Off: always Qt SQL (for
-    // comparing both).
+    // Records are stored through SQLite's own interface on this connection when Qt's driver
+    // runs on the same SQLite as the program, else through Qt SQL. Not allowed: always Qt SQL
+    // (to compare both).
     bool NativeWrites() const { return m_bNativeWrites; }
-    void SetNativeWrites(bool on) { m_bNativeWrites = on && NativeStatementsUsable(Database()); }
+    void AllowNativeWrites(bool allow);
 
     // Transactions: the write operations below run inside the one opened here, or each in its
     // own when none is open.
@@ -126,6 +126,7 @@ private:
     Outcome m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     bool m_bInTransaction = false;
+    bool m_bAllowNative = true;
     bool m_bNativeWrites = false;
     int m_nBusyTimeoutMs = 250;
 };

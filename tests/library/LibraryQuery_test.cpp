@@ -146,6 +146,24 @@ TEST_F(Query, SortsByEveryColumnAndPages) {
     ASSERT_TRUE(library::FetchIds(*m_lib, {}, byTimeDown, &ids));
     EXPECT_EQ(ids.size(), 7u);
     EXPECT_EQ(ids.front(), 7);
+
+    // Orders without an index are paged by id: rows come in the order asked, unknown ids left
+    // out.
+    EXPECT_FALSE(library::SortIsIndexed(byDbm));
+    EXPECT_TRUE(library::SortIsIndexed(byTimeDown));
+    ASSERT_TRUE(library::FetchIds(*m_lib, {}, byDbm, &ids));
+    const std::vector<qint64> asked{ids[2], 999, ids[0], ids[6]};
+    std::vector<library::LibraryRow> byId;
+    ASSERT_TRUE(library::FetchRowsById(*m_lib, asked, &byId));
+    ASSERT_EQ(byId.size(), 3u);
+    EXPECT_EQ(byId[0].cells[COL_NO], QByteArray("2"));
+    EXPECT_EQ(byId[1].cells[COL_NO], QByteArray("6"));
+    EXPECT_EQ(byId[2].cells[COL_NO], QByteArray("4"));
+    EXPECT_EQ(byId[0].sourceWhere, QStringLiteral("ttyUSB0"));
+
+    // Within a wavelength, by test time.
+    EXPECT_EQ(Numbers({}, {library::LIB_COL_WAVELENGTH, true}),
+              (V{"1", "6", "4", "3", "2", "1", "5"}));
 }
 
 // The library window's pass/fail filter and the judge of the text page, the report and the
