@@ -1,5 +1,6 @@
 #include "library/LibraryQuery.h"
 
+#include "library/RecordStatements.h"
 #include "library/RecordValues.h"
 #include "text/GbkCodec.h"
 
@@ -270,9 +271,12 @@ Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
     if (!library.IsOpen())
         return NotOpen();
     const Where w = WhereOf(filter);
+    const QString sql = QStringLiteral("SELECT id FROM ") + w.from + w.Text() + OrderOf(sort);
+    if (library.NativeStatements())
+        return SelectIdsNative(library.Database(), library.Path(), sql, w.values, ids);
     QSqlQuery q(library.Database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id FROM ") + w.from + w.Text() + OrderOf(sort));
+    q.prepare(sql);
     Bind(q, w.values);
     if (!q.exec())
         return Failed(library, q);

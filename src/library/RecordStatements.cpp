@@ -301,6 +301,63 @@ Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, boo
     return Outcome::Success();
 }
 
+Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QString& sql,
+                        const QVariantList& values, std::vector<qint64>* ids) {
+    ids->clear();
+    sqlite3* handle = HandleOf(db);
+    auto failed = [&] {
+        return Outcome::Failure(FailureKindOfSqlite(sqlite3_extended_errcode(handle)),
+                                QStringLiteral("reading the library (%1): %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
+                                sqlite3_extended_errcode(handle));
+    };
+    if (!handle)
+        return Outcome::Failure(
+            FailureKind::Io,
+            QStringLiteral("reading the library (%1): not an SQLite connection").arg(path));
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK)
+        return failed();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int at = i + 1;
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(stmt, at);
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(stmt, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            sqlite3_bind_blob(stmt, at, bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, at, utf8.constData(), static_cast<int>(utf8.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_bind_int64(stmt, at, v.toLongLong());
+            break;
+        }
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids->push_back(sqlite3_column_int64(stmt, 0));
+    if (rc != SQLITE_DONE) {
+        ids->clear();
+        return failed();
+    }
+    return Outcome::Success();
+}
+
 FailureKind FailureKindOfSqlite(int code) {
     switch (code & 0xFF) {
     case SQLITE_BUSY:

@@ -15,9 +15,11 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace library {
 
@@ -57,6 +59,12 @@ bool NativeStatementsUsable(const QSqlDatabase& db);
 // the library in messages. Failure: why they could not be prepared.
 Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, bool native,
                                 std::unique_ptr<IRecordStatements>* statements);
+
+// Runs a query whose first column is an id, through SQLite's own interface (one value per row
+// through Qt SQL costs more than SQLite's sorting of it), binding `values` in order: integers,
+// reals, byte arrays (blobs), strings (text), null. Only where NativeStatementsUsable(db).
+Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QString& sql,
+                        const QVariantList& values, std::vector<qint64>* ids);
 
 // The kind of failure an SQLite result code stands for.
 FailureKind FailureKindOfSqlite(int code);

@@ -129,9 +129,9 @@ void CResultsLibrary::SetBusyTimeout(int ms) {
     }
 }
 
-void CResultsLibrary::AllowNativeWrites(bool allow) {
+void CResultsLibrary::AllowNativeStatements(bool allow) {
     m_bAllowNative = allow;
-    m_bNativeWrites = allow && IsOpen() && NativeStatementsUsable(Database());
+    m_bNativeStatements = allow && IsOpen() && NativeStatementsUsable(Database());
 }
 
 Outcome CResultsLibrary::Fail(const QString& what, const QSqlError& error) const {
@@ -179,18 +179,20 @@ Outcome CResultsLibrary::OpenFile(const QString& path) {
     // The indexes of a large library stay in memory: writes and sorted pages read no file.
     q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    // Sorting a large library by a column without an index uses helper threads.
+    q.exec(QStringLiteral("PRAGMA threads = 4"));
     q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     const Outcome schema = CreateSchema();
     if (!schema) {
         Close();
         return schema;
     }
-    m_bNativeWrites = m_bAllowNative && NativeStatementsUsable(Database());
+    m_bNativeStatements = m_bAllowNative && NativeStatementsUsable(Database());
     return Outcome::Success();
 }
 
 void CResultsLibrary::Close() {
-    m_bNativeWrites = false;
+    m_bNativeStatements = false;
     m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     if (!QSqlDatabase::contains(m_connection))
@@ -307,7 +309,8 @@ Outcome CResultsLibrary::StoreRecords(qint64 sourceId, std::span<const Measureme
     const qint64 seen = ToStamp(seenAt.isValid() ? seenAt : QDateTime::currentDateTimeUtc());
     return Write([&]() -> Outcome {
         std::unique_ptr<IRecordStatements> st;
-        if (Outcome prepared = PrepareRecordStatements(Database(), m_path, m_bNativeWrites, &st);
+        if (Outcome prepared =
+                PrepareRecordStatements(Database(), m_path, m_bNativeStatements, &st);
             !prepared)
             return prepared;
         std::vector<qint64> newIds;

@@ -166,6 +166,35 @@ TEST_F(Query, SortsByEveryColumnAndPages) {
               (V{"1", "6", "4", "3", "2", "1", "5"}));
 }
 
+TEST_F(Query, IdListsAreTheSameThroughSqlitesInterfaceAndQtSql) {
+    // Every kind of bound value: integers, text, GBK bytes, reals of a profile.
+    std::vector<LibraryFilter> filters(7);
+    filters[1].testFrom = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
+    filters[2].wavelengthNm = 1490;
+    filters[3].descriptionContains = QStringLiteral("东门");
+    filters[4].sourceContains = QStringLiteral("east.hif");
+    filters[5].sourceKind = SourceKind::HistoryDownload;
+    filters[6].profile = BPlus();
+    filters[6].verdict = VerdictFilter::Fail;
+    for (const LibraryFilter& f : filters) {
+        for (const LibrarySort& sort :
+             {LibrarySort{library::LIB_COL_LOG, true}, LibrarySort{library::LIB_COL_NO, false},
+              LibrarySort{library::LIB_COL_TEST_TIME, false}}) {
+            std::vector<qint64> native, qt;
+            ASSERT_TRUE(m_lib->NativeStatements());
+            ASSERT_TRUE(library::FetchIds(*m_lib, f, sort, &native));
+            m_lib->AllowNativeStatements(false);
+            ASSERT_TRUE(library::FetchIds(*m_lib, f, sort, &qt));
+            m_lib->AllowNativeStatements(true);
+            EXPECT_EQ(native, qt);
+            qint64 count = 0;
+            ASSERT_TRUE(library::CountRecords(*m_lib, f, &count));
+            EXPECT_EQ(static_cast<qint64>(native.size()), count);
+            EXPECT_FALSE(native.empty());
+        }
+    }
+}
+
 // The library window's pass/fail filter and the judge of the text page, the report and the
 // workbook give every cell the same verdict.
 class Agreement : public LibraryFixture {};

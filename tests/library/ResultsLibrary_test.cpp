@@ -20,8 +20,8 @@ class Library : public LibraryFixture, public ::testing::WithParamInterface<bool
 protected:
     void SetUp() override {
         LibraryFixture::SetUp();
-        m_lib->AllowNativeWrites(GetParam());
-        ASSERT_EQ(m_lib->NativeWrites(), GetParam());
+        m_lib->AllowNativeStatements(GetParam());
+        ASSERT_EQ(m_lib->NativeStatements(), GetParam());
     }
 };
 INSTANTIATE_TEST_SUITE_P(WriteForms, Library, ::testing::Values(true, false),
@@ -246,12 +246,12 @@ TEST(LibraryOpen, RecordsAreStoredThroughSqlitesOwnInterfaceWhenTheDriverSharesI
     QTemporaryDir dir;
     library::CResultsLibrary lib;
     ASSERT_TRUE(lib.Open(dir.filePath("library.sqlite")));
-    EXPECT_TRUE(lib.NativeWrites());
-    lib.AllowNativeWrites(false);
-    EXPECT_FALSE(lib.NativeWrites());
+    EXPECT_TRUE(lib.NativeStatements());
+    lib.AllowNativeStatements(false);
+    EXPECT_FALSE(lib.NativeStatements());
     lib.Close();
     ASSERT_TRUE(lib.Open(dir.filePath("library.sqlite")));
-    EXPECT_FALSE(lib.NativeWrites()); // until allowed again
+    EXPECT_FALSE(lib.NativeStatements()); // until allowed again
 }
 
 TEST(LibraryOpen, ALibraryOfTheFirstSchemaGetsTheNewIndexesAndKeepsItsRecords) {
