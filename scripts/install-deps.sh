@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-charts-dev qt6-serialport-dev libgl-dev
-    qt6-translations-l10n libqt6sql6-sqlite
+    qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
     libxlsxwriter-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev

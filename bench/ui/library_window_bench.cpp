@@ -1,8 +1,8 @@
 // The library window over a library of one million records (built once, through the library's
 // own API, in a temporary folder): opening the window until its first screen is painted, and a
 // filter until its first screen is painted, for a wavelength, a test-time range, a pass/fail
-// verdict and a text in the description. Reported: time per operation and the library's size
-// on disk per record.
+// verdict and a text in the description; sorting by a column. Reported: time per operation and the
+// library's size on disk per record.
 #include "library/LibraryRecorder.h"
 #include "library/ResultsLibrary.h"
 #include "library/ui/CLibraryWindow.h"
@@ -145,6 +145,32 @@ void BM_FilterDescriptionOn1M(benchmark::State& state) {
     Filter(state, [](library::CLibraryWindow& w) { w.DescriptionEdit()->setText("splice 5"); });
 }
 BENCHMARK(BM_FilterDescriptionOn1M)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A click on a column header the library keeps no index for (the ids are sorted once) and on one
+// it does, until the first screen is painted.
+void Sort(benchmark::State& state, int column) {
+    auto window = NewWindow();
+    window->resize(1100, 650);
+    window->show();
+    QCoreApplication::processEvents();
+    bool descending = false;
+    for (auto _ : state) {
+        descending = !descending;
+        window->Table()->sortByColumn(column,
+                                      descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        PaintFirstScreen(*window);
+    }
+}
+
+void BM_SortByLogPowerOn1M(benchmark::State& state) {
+    Sort(state, library::LIB_COL_LOG);
+}
+BENCHMARK(BM_SortByLogPowerOn1M)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_SortByWavelengthOn1M(benchmark::State& state) {
+    Sort(state, library::LIB_COL_WAVELENGTH);
+}
+BENCHMARK(BM_SortByWavelengthOn1M)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

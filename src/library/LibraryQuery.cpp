@@ -1,5 +1,6 @@
 #include "library/LibraryQuery.h"
 
+#include "library/RecordStatements.h"
 #include "library/RecordValues.h"
 #include "text/GbkCodec.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <unordered_map>
 
 namespace library {
 namespace {
@@ -101,13 +103,16 @@ Where WhereOf(const LibraryFilter& f) {
 // The ORDER BY clause; `table` qualifies the columns ("records." where a join makes names
 // ambiguous).
 QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
+    const QString direction = sort.descending ? QStringLiteral(" DESC") : QString();
     QString key;
     switch (sort.column) {
     case LIB_COL_NO:
         key = QStringLiteral("no");
         break;
     case LIB_COL_WAVELENGTH:
-        key = QStringLiteral("wavelength_nm");
+        // Within a wavelength by test time: the order of the wavelength index.
+        key = QStringLiteral("wavelength_nm") + direction + QStringLiteral(", ") + table +
+              QStringLiteral("test_time_s");
         break;
     case LIB_COL_LINEAR:
         key = QStringLiteral("linear_power");
@@ -132,7 +137,6 @@ QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
         key.clear();
         break;
     }
-    const QString direction = sort.descending ? QStringLiteral(" DESC") : QString();
     if (key.isEmpty())
         return QStringLiteral(" ORDER BY ") + table + QStringLiteral("id") + direction;
     return QStringLiteral(" ORDER BY ") + table + key + direction + QStringLiteral(", ") + table +
@@ -145,6 +149,25 @@ Outcome Failed(const CResultsLibrary& library, const QSqlQuery& q) {
         QStringLiteral("reading the library (%1): %2").arg(library.Path(), q.lastError().text()));
 }
 
+// The columns of a window row, read by RowOf.
+const char kRowColumns[] =
+    "records.id, no, wavelength, linear_power, log_power, test_time, description, o.kind, o.port, "
+    "o.path, stored_at, deleted_in_meter_at";
+
+LibraryRow RowOf(const QSqlQuery& q) {
+    LibraryRow r;
+    r.id = q.value(0).toLongLong();
+    for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+        r.cells[c] = q.value(1 + c).toByteArray();
+    r.sourceKind = static_cast<SourceKind>(q.value(7).toInt());
+    r.sourceWhere =
+        r.sourceKind == SourceKind::DataFile ? q.value(9).toString() : q.value(8).toString();
+    r.storedAt = FromStamp(q.value(10).toLongLong());
+    if (!q.value(11).isNull())
+        r.deletedInMeter = FromStamp(q.value(11).toLongLong());
+    return r;
+}
+
 void Bind(QSqlQuery& q, const QVariantList& values) {
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -155,6 +178,17 @@ Outcome NotOpen() {
 }
 
 } // namespace
+
+bool SortIsIndexed(const LibrarySort& sort) {
+    switch (sort.column) {
+    case LIB_COL_TEST_TIME:
+    case LIB_COL_WAVELENGTH:
+    case LIB_COL_STORED:
+        return true;
+    default:
+        return false;
+    }
+}
 
 Outcome CountRecords(const CResultsLibrary& library, const LibraryFilter& filter, qint64* count) {
     *count = 0;
@@ -180,33 +214,54 @@ Outcome FetchRows(const CResultsLibrary& library, const LibraryFilter& filter,
     const Where w = WhereOf(filter);
     QSqlQuery q(library.Database());
     q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT records.id, no, wavelength, linear_power, log_power, test_time, "
-                       "description, o.kind, o.port, o.path, stored_at, deleted_in_meter_at "
-                       "FROM (SELECT * FROM ") +
-        w.from + w.Text() + OrderOf(sort) +
-        QStringLiteral(" LIMIT ? OFFSET ?) AS records "
-                       "LEFT JOIN sources o ON o.id = records.first_source_id") +
-        OrderOf(sort, QStringLiteral("records.")));
+    q.prepare(QStringLiteral("SELECT ") + QLatin1String(kRowColumns) +
+              QStringLiteral(" FROM (SELECT * FROM ") + w.from + w.Text() + OrderOf(sort) +
+              QStringLiteral(" LIMIT ? OFFSET ?) AS records "
+                             "LEFT JOIN sources o ON o.id = records.first_source_id") +
+              OrderOf(sort, QStringLiteral("records.")));
     Bind(q, w.values);
     q.addBindValue(limit);
     q.addBindValue(offset);
     if (!q.exec())
         return Failed(library, q);
     rows->reserve(static_cast<size_t>(limit));
+    while (q.next())
+        rows->push_back(RowOf(q));
+    return Outcome::Success();
+}
+
+Outcome FetchRowsById(const CResultsLibrary& library, std::span<const qint64> ids,
+                      std::vector<LibraryRow>* rows) {
+    rows->clear();
+    if (!library.IsOpen())
+        return NotOpen();
+    if (ids.empty())
+        return Outcome::Success();
+    // One statement for the whole page; its rows come back in id order and are put in the
+    // order asked for.
+    QStringList marks;
+    marks.reserve(static_cast<qsizetype>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q(library.Database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ") + QLatin1String(kRowColumns) +
+              QStringLiteral(" FROM records LEFT JOIN sources o ON o.id = records.first_source_id "
+                             "WHERE records.id IN (") +
+              marks.join(',') + QLatin1Char(')'));
+    for (qint64 id : ids)
+        q.addBindValue(id);
+    if (!q.exec())
+        return Failed(library, q);
+    std::unordered_map<qint64, LibraryRow> byId;
     while (q.next()) {
-        LibraryRow r;
-        r.id = q.value(0).toLongLong();
-        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
-            r.cells[c] = q.value(1 + c).toByteArray();
-        r.sourceKind = static_cast<SourceKind>(q.value(7).toInt());
-        r.sourceWhere =
-            r.sourceKind == SourceKind::DataFile ? q.value(9).toString() : q.value(8).toString();
-        r.storedAt = FromStamp(q.value(10).toLongLong());
-        if (!q.value(11).isNull())
-            r.deletedInMeter = FromStamp(q.value(11).toLongLong());
-        rows->push_back(std::move(r));
+        LibraryRow r = RowOf(q);
+        byId.emplace(r.id, std::move(r));
     }
+    rows->reserve(ids.size());
+    for (qint64 id : ids)
+        if (auto it = byId.find(id); it != byId.end())
+            rows->push_back(std::move(it->second));
     return Outcome::Success();
 }
 
@@ -216,9 +271,12 @@ Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
     if (!library.IsOpen())
         return NotOpen();
     const Where w = WhereOf(filter);
+    const QString sql = QStringLiteral("SELECT id FROM ") + w.from + w.Text() + OrderOf(sort);
+    if (library.NativeStatements())
+        return SelectIdsNative(library.Database(), library.Path(), sql, w.values, ids);
     QSqlQuery q(library.Database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id FROM ") + w.from + w.Text() + OrderOf(sort));
+    q.prepare(sql);
     Bind(q, w.values);
     if (!q.exec())
         return Failed(library, q);

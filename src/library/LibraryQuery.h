@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace library {
@@ -58,11 +59,18 @@ struct LibraryRow {
     QDateTime deletedInMeter;
 };
 
+// Whether the library keeps an index in this order, so that a page anywhere costs one index
+// walk (test time, wavelength, when stored). Other orders are sorted when asked for.
+bool SortIsIndexed(const LibrarySort& sort);
+
 // Number of records that pass the filter.
 Outcome CountRecords(const CResultsLibrary& library, const LibraryFilter& filter, qint64* count);
 // Up to `limit` rows from `offset` in the sort order (id breaks ties).
 Outcome FetchRows(const CResultsLibrary& library, const LibraryFilter& filter,
                   const LibrarySort& sort, qint64 offset, int limit, std::vector<LibraryRow>* rows);
+// The rows of these records, in the order given; ids that do not exist are left out.
+Outcome FetchRowsById(const CResultsLibrary& library, std::span<const qint64> ids,
+                      std::vector<LibraryRow>* rows);
 // The ids of every record that passes the filter, in the sort order.
 Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
                  const LibrarySort& sort, std::vector<qint64>* ids);

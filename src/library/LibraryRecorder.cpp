@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace library {
 
@@ -259,13 +260,15 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows) {
 
     // Ids become the slots' and sessions' only once the transaction is committed.
     std::map<Session*, qint64> sessionIds;
-    std::map<Slot*, qint64> slotIds;
+    std::vector<qint64> pendingIds; // of m_pending, in its order
+    pendingIds.reserve(m_pending.size());
     auto fail = [this](Outcome o) {
         m_library.Rollback();
         return Report(std::move(o));
     };
 
     std::vector<MeasurementRecord> run;
+    run.reserve(m_pending.size());
     std::vector<qint64> ids;
     size_t i = 0;
     while (i < m_pending.size()) {
@@ -284,10 +287,14 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows) {
                 m_library.StoreRecords(sourceId, run, QDateTime::currentDateTimeUtc(), &ids);
             !stored)
             return fail(stored);
-        for (size_t k = 0; k < ids.size(); ++k)
-            slotIds[m_pending[i + k].get()] = ids[k];
+        pendingIds.insert(pendingIds.end(), ids.begin(), ids.end());
         i = j;
     }
+    // A row's id in this write: its own, or the one its waiting record was just given.
+    std::unordered_map<const Slot*, qint64> slotIds;
+    if (!m_edits.empty() || !deletedRows.empty())
+        for (size_t k = 0; k < m_pending.size(); ++k)
+            slotIds.emplace(m_pending[k].get(), pendingIds[k]);
     auto idOf = [&slotIds](const std::shared_ptr<Slot>& slot) -> qint64 {
         if (!slot)
             return 0;
@@ -318,8 +325,9 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows) {
 
     for (const auto& [session, id] : sessionIds)
         session->id = id;
-    for (const std::shared_ptr<Slot>& slot : m_pending) {
-        slot->id = slotIds[slot.get()];
+    for (size_t k = 0; k < m_pending.size(); ++k) {
+        const std::shared_ptr<Slot>& slot = m_pending[k];
+        slot->id = pendingIds[k];
         slot->pending = false;
         slot->cells = MeasurementRecord();
         slot->session.reset();

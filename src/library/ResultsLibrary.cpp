@@ -1,5 +1,6 @@
 #include "library/ResultsLibrary.h"
 
+#include "library/RecordStatements.h"
 #include "library/RecordValues.h"
 
 #include <QAtomicInt>
@@ -13,7 +14,16 @@
 namespace library {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+
+// From schema 1: every sort column had an index of its own, which made storing a download
+// several times slower; the records stay as they are.
+const char* const kFromSchema1[] = {
+    "DROP INDEX IF EXISTS records_same",        "DROP INDEX IF EXISTS records_no",
+    "DROP INDEX IF EXISTS records_linear",      "DROP INDEX IF EXISTS records_dbm",
+    "DROP INDEX IF EXISTS records_source",      "DROP INDEX IF EXISTS records_time",
+    "DROP INDEX IF EXISTS records_description",
+};
 
 // The tables; docs/library.md describes them column by column.
 const char* const kSchema[] = {
@@ -43,14 +53,12 @@ const char* const kSchema[] = {
     " source_id INTEGER NOT NULL REFERENCES sources(id) ON DELETE CASCADE,"
     " seen_at INTEGER NOT NULL,"
     " PRIMARY KEY (record_id, source_id)) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS records_same ON records(same_key)",
-    "CREATE INDEX IF NOT EXISTS records_no ON records(no)",
+    // The test-time index also finds a record seen again (it holds the same-record key); the
+    // description index holds only described records (a download's records have none).
+    "CREATE INDEX IF NOT EXISTS records_time ON records(test_time_s, same_key)",
     "CREATE INDEX IF NOT EXISTS records_wavelength ON records(wavelength_nm, test_time_s)",
-    "CREATE INDEX IF NOT EXISTS records_linear ON records(linear_power)",
-    "CREATE INDEX IF NOT EXISTS records_dbm ON records(log_power_dbm)",
-    "CREATE INDEX IF NOT EXISTS records_time ON records(test_time_s)",
-    "CREATE INDEX IF NOT EXISTS records_description ON records(description)",
-    "CREATE INDEX IF NOT EXISTS records_source ON records(first_source_id)",
+    "CREATE INDEX IF NOT EXISTS records_description ON records(description) "
+    "WHERE description > x''",
     "CREATE TABLE IF NOT EXISTS limit_profiles ("
     " name TEXT PRIMARY KEY,"
     " position INTEGER NOT NULL)",
@@ -69,35 +77,13 @@ const char kSelectedProfileKey[] = "selected_limit_profile";
 
 FailureKind KindOf(const QSqlError& error) {
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
-    if (!ok)
-        return FailureKind::Io;
-    switch (code) {
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-        return FailureKind::Busy;
-    case 3:  // SQLITE_PERM
-    case 8:  // SQLITE_READONLY
-    case 23: // SQLITE_AUTH
-        return FailureKind::PermissionDenied;
-    case 14: // SQLITE_CANTOPEN
-        return FailureKind::NotFound;
-    default:
-        return FailureKind::Io; // SQLITE_FULL, SQLITE_IOERR, SQLITE_CORRUPT, ...
-    }
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? FailureKindOfSqlite(code) : FailureKind::Io;
 }
 
 QVariant Blob(const QByteArray& bytes) {
     // An empty cell is an empty blob, never NULL.
     return QVariant(bytes.isNull() ? QByteArray("") : bytes);
-}
-
-QVariant OptionalInt(const std::optional<qint64>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
-}
-
-QVariant OptionalReal(const std::optional<double>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
 }
 
 QString NewConnectionName() {
@@ -141,6 +127,11 @@ void CResultsLibrary::SetBusyTimeout(int ms) {
         QSqlQuery q(Database());
         q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_nBusyTimeoutMs));
     }
+}
+
+void CResultsLibrary::AllowNativeStatements(bool allow) {
+    m_bAllowNative = allow;
+    m_bNativeStatements = allow && IsOpen() && NativeStatementsUsable(Database());
 }
 
 Outcome CResultsLibrary::Fail(const QString& what, const QSqlError& error) const {
@@ -188,16 +179,20 @@ Outcome CResultsLibrary::OpenFile(const QString& path) {
     // The indexes of a large library stay in memory: writes and sorted pages read no file.
     q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    // Sorting a large library by a column without an index uses helper threads.
+    q.exec(QStringLiteral("PRAGMA threads = 4"));
     q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     const Outcome schema = CreateSchema();
     if (!schema) {
         Close();
         return schema;
     }
+    m_bNativeStatements = m_bAllowNative && NativeStatementsUsable(Database());
     return Outcome::Success();
 }
 
 void CResultsLibrary::Close() {
+    m_bNativeStatements = false;
     m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     if (!QSqlDatabase::contains(m_connection))
@@ -216,6 +211,7 @@ Outcome CResultsLibrary::CreateSchema() {
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return Fail(QStringLiteral("reading the library"), q.lastError());
     const int version = q.value(0).toInt();
+    q.finish(); // a statement still reading would lock the tables that change below
     if (version > kSchemaVersion)
         return Outcome::Failure(FailureKind::Io,
                                 QStringLiteral("the library %1 was made by a newer program "
@@ -226,6 +222,10 @@ Outcome CResultsLibrary::CreateSchema() {
         return Outcome::Success();
     return Write([&]() -> Outcome {
         QSqlQuery s(Database());
+        if (version == 1)
+            for (const char* statement : kFromSchema1)
+                if (!s.exec(QString::fromLatin1(statement)))
+                    return Fail(QStringLiteral("updating the library"), s.lastError());
         for (const char* statement : kSchema)
             if (!s.exec(QString::fromLatin1(statement)))
                 return Fail(QStringLiteral("creating the library"), s.lastError());
@@ -308,70 +308,41 @@ Outcome CResultsLibrary::StoreRecords(qint64 sourceId, std::span<const Measureme
         return Outcome::Success();
     const qint64 seen = ToStamp(seenAt.isValid() ? seenAt : QDateTime::currentDateTimeUtc());
     return Write([&]() -> Outcome {
-        const QSqlDatabase db = Database();
-        QSqlQuery find(db);
-        find.prepare(QStringLiteral(
-            "SELECT id, description FROM records INDEXED BY records_same WHERE same_key = ? AND "
-            "wavelength = ? AND linear_power = ? AND log_power = ? AND test_time = ?"));
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(
-            "INSERT INTO records (no, wavelength, linear_power, log_power, test_time, "
-            "description, wavelength_nm, log_power_dbm, test_time_s, same_key, "
-            "first_source_id, stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QSqlQuery fill(db);
-        fill.prepare(QStringLiteral("UPDATE records SET description = ? WHERE id = ?"));
-        QSqlQuery sight(db);
-        sight.prepare(QStringLiteral(
-            "INSERT OR IGNORE INTO sightings (record_id, source_id, seen_at) VALUES (?, ?, ?)"));
+        std::unique_ptr<IRecordStatements> st;
+        if (Outcome prepared =
+                PrepareRecordStatements(Database(), m_path, m_bNativeStatements, &st);
+            !prepared)
+            return prepared;
+        std::vector<qint64> newIds;
         for (const MeasurementRecord& r : records) {
-            const qint64 key =
+            RecordNumbers n;
+            n.wavelengthNm = WavelengthNm(r[COL_WAVELENGTH]);
+            n.logPowerDbm = PowerDbm(r[COL_LOG]);
+            n.testTimeSeconds = TestTimeSeconds(r[COL_TEST_TIME]);
+            n.sameKey =
                 SameRecordKey(r[COL_WAVELENGTH], r[COL_LINEAR], r[COL_LOG], r[COL_TEST_TIME]);
-            find.addBindValue(key);
-            find.addBindValue(Blob(r[COL_WAVELENGTH]));
-            find.addBindValue(Blob(r[COL_LINEAR]));
-            find.addBindValue(Blob(r[COL_LOG]));
-            find.addBindValue(Blob(r[COL_TEST_TIME]));
-            if (!find.exec())
-                return Fail(QStringLiteral("writing to the library"), find.lastError());
             qint64 id = 0;
-            if (find.next()) {
-                id = find.value(0).toLongLong();
-                const bool emptyDescription = find.value(1).toByteArray().isEmpty();
-                find.finish();
-                if (emptyDescription && !r[COL_DESCRIPTION].isEmpty()) {
-                    fill.addBindValue(Blob(r[COL_DESCRIPTION]));
-                    fill.addBindValue(id);
-                    if (!fill.exec())
-                        return Fail(QStringLiteral("writing to the library"), fill.lastError());
-                }
+            bool emptyDescription = false;
+            if (Outcome found = st->Find(r, n, &id, &emptyDescription); !found)
+                return found;
+            if (id == 0) {
+                if (Outcome inserted = st->Insert(r, n, sourceId, seen, &id); !inserted)
+                    return inserted;
+                newIds.push_back(id);
             } else {
-                find.finish();
-                const std::optional<int> nm = WavelengthNm(r[COL_WAVELENGTH]);
-                insert.addBindValue(Blob(r[COL_NO]));
-                insert.addBindValue(Blob(r[COL_WAVELENGTH]));
-                insert.addBindValue(Blob(r[COL_LINEAR]));
-                insert.addBindValue(Blob(r[COL_LOG]));
-                insert.addBindValue(Blob(r[COL_TEST_TIME]));
-                insert.addBindValue(Blob(r[COL_DESCRIPTION]));
-                insert.addBindValue(nm ? QVariant(*nm) : QVariant(QMetaType(QMetaType::Int)));
-                insert.addBindValue(OptionalReal(PowerDbm(r[COL_LOG])));
-                insert.addBindValue(OptionalInt(TestTimeSeconds(r[COL_TEST_TIME])));
-                insert.addBindValue(key);
-                insert.addBindValue(sourceId);
-                insert.addBindValue(seen);
-                if (!insert.exec())
-                    return Fail(QStringLiteral("writing to the library"), insert.lastError());
-                id = insert.lastInsertId().toLongLong();
+                // Seen before: it keeps its cells, an empty description is filled, and it
+                // remembers this source too.
+                if (emptyDescription && !r[COL_DESCRIPTION].isEmpty())
+                    if (Outcome filled = st->FillDescription(id, r[COL_DESCRIPTION]); !filled)
+                        return filled;
+                if (Outcome sighted = st->Sight(id, sourceId, seen); !sighted)
+                    return sighted;
             }
-            sight.addBindValue(id);
-            sight.addBindValue(sourceId);
-            sight.addBindValue(seen);
-            if (!sight.exec())
-                return Fail(QStringLiteral("writing to the library"), sight.lastError());
             if (ids)
                 ids->push_back(id);
         }
-        return Outcome::Success();
+        // The new records' sightings of this source, in one statement.
+        return st->SightNew(newIds, sourceId, seen);
     });
 }
 

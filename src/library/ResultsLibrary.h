@@ -13,6 +13,7 @@
 // its own object on the same file.
 #include "base/Outcome.h"
 #include "data/Records.h"
+#include "library/RecordStatements.h"
 #include "limits/LimitProfile.h"
 
 #include <QDateTime>
@@ -71,6 +72,11 @@ public:
     QSqlDatabase Database() const;
     // How long a write waits for another connection's lock before it fails (default 250 ms).
     void SetBusyTimeout(int ms);
+    // Records are stored, and long id lists read, through SQLite's own interface on this
+    // connection when Qt's driver runs on the same SQLite as the program, else through Qt SQL.
+    // Not allowed: always Qt SQL (to compare both).
+    bool NativeStatements() const { return m_bNativeStatements; }
+    void AllowNativeStatements(bool allow);
 
     // Transactions: the write operations below run inside the one opened here, or each in its
     // own when none is open.
@@ -120,6 +126,8 @@ private:
     Outcome m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     bool m_bInTransaction = false;
+    bool m_bAllowNative = true;
+    bool m_bNativeStatements = false;
     int m_nBusyTimeoutMs = 250;
 };
 

@@ -146,6 +146,53 @@ TEST_F(Query, SortsByEveryColumnAndPages) {
     ASSERT_TRUE(library::FetchIds(*m_lib, {}, byTimeDown, &ids));
     EXPECT_EQ(ids.size(), 7u);
     EXPECT_EQ(ids.front(), 7);
+
+    // Orders without an index are paged by id: rows come in the order asked, unknown ids left
+    // out.
+    EXPECT_FALSE(library::SortIsIndexed(byDbm));
+    EXPECT_TRUE(library::SortIsIndexed(byTimeDown));
+    ASSERT_TRUE(library::FetchIds(*m_lib, {}, byDbm, &ids));
+    const std::vector<qint64> asked{ids[2], 999, ids[0], ids[6]};
+    std::vector<library::LibraryRow> byId;
+    ASSERT_TRUE(library::FetchRowsById(*m_lib, asked, &byId));
+    ASSERT_EQ(byId.size(), 3u);
+    EXPECT_EQ(byId[0].cells[COL_NO], QByteArray("2"));
+    EXPECT_EQ(byId[1].cells[COL_NO], QByteArray("6"));
+    EXPECT_EQ(byId[2].cells[COL_NO], QByteArray("4"));
+    EXPECT_EQ(byId[0].sourceWhere, QStringLiteral("ttyUSB0"));
+
+    // Within a wavelength, by test time.
+    EXPECT_EQ(Numbers({}, {library::LIB_COL_WAVELENGTH, true}),
+              (V{"1", "6", "4", "3", "2", "1", "5"}));
+}
+
+TEST_F(Query, IdListsAreTheSameThroughSqlitesInterfaceAndQtSql) {
+    // Every kind of bound value: integers, text, GBK bytes, reals of a profile.
+    std::vector<LibraryFilter> filters(7);
+    filters[1].testFrom = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
+    filters[2].wavelengthNm = 1490;
+    filters[3].descriptionContains = QStringLiteral("东门");
+    filters[4].sourceContains = QStringLiteral("east.hif");
+    filters[5].sourceKind = SourceKind::HistoryDownload;
+    filters[6].profile = BPlus();
+    filters[6].verdict = VerdictFilter::Fail;
+    for (const LibraryFilter& f : filters) {
+        for (const LibrarySort& sort :
+             {LibrarySort{library::LIB_COL_LOG, true}, LibrarySort{library::LIB_COL_NO, false},
+              LibrarySort{library::LIB_COL_TEST_TIME, false}}) {
+            std::vector<qint64> native, qt;
+            ASSERT_TRUE(m_lib->NativeStatements());
+            ASSERT_TRUE(library::FetchIds(*m_lib, f, sort, &native));
+            m_lib->AllowNativeStatements(false);
+            ASSERT_TRUE(library::FetchIds(*m_lib, f, sort, &qt));
+            m_lib->AllowNativeStatements(true);
+            EXPECT_EQ(native, qt);
+            qint64 count = 0;
+            ASSERT_TRUE(library::CountRecords(*m_lib, f, &count));
+            EXPECT_EQ(static_cast<qint64>(native.size()), count);
+            EXPECT_FALSE(native.empty());
+        }
+    }
 }
 
 // The library window's pass/fail filter and the judge of the text page, the report and the

@@ -5,7 +5,9 @@
 #include "library/RecordValues.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <cmath>
 
 namespace librarytest {
@@ -13,7 +15,19 @@ namespace {
 
 using library::SourceKind;
 
-class Library : public LibraryFixture {};
+// Every case runs with records stored through SQLite's own interface and through Qt SQL.
+class Library : public LibraryFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        m_lib->AllowNativeStatements(GetParam());
+        ASSERT_EQ(m_lib->NativeStatements(), GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(WriteForms, Library, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Native" : "QtSql";
+                         });
 
 TEST(RecordValues, NumbersAreReadByTheRuleTheLimitsJudgeBy) {
     struct WavelengthCase {
@@ -49,7 +63,7 @@ TEST(RecordValues, NumbersAreReadByTheRuleTheLimitsJudgeBy) {
         EXPECT_EQ(library::TestTimeSeconds(bad), std::nullopt) << bad;
 }
 
-TEST_F(Library, KeepsTheCellsByteForByteWithNumbersBesideThem) {
+TEST_P(Library, KeepsTheCellsByteForByteWithNumbersBesideThem) {
     const qint64 source = NewSource(SourceKind::HistoryDownload);
     MeasurementRecord odd = Rec("7", "1490", "12.34uW", "-19.09", "2012/11/27 05:29:50", "东门");
     odd[COL_DESCRIPTION].append('\x81'); // a lone GBK lead byte stays as it is
@@ -89,7 +103,7 @@ TEST_F(Library, KeepsTheCellsByteForByteWithNumbersBesideThem) {
     EXPECT_EQ(back[0].cells, records[0]);
 }
 
-TEST_F(Library, TheSameRecordIsKeptOnceAndRemembersEverySource) {
+TEST_P(Library, TheSameRecordIsKeptOnceAndRemembersEverySource) {
     const qint64 first = NewSource(SourceKind::HistoryDownload, "pty-a");
     const qint64 second = NewSource(SourceKind::HistoryDownload, "pty-b");
     const qint64 file = NewSource(SourceKind::DataFile, "/data/day.hif");
@@ -129,7 +143,7 @@ TEST_F(Library, TheSameRecordIsKeptOnceAndRemembersEverySource) {
     EXPECT_EQ(m_lib->RecordCount(), 3);
 }
 
-TEST_F(Library, EditsDeleteMarksAndRemoval) {
+TEST_P(Library, EditsDeleteMarksAndRemoval) {
     const qint64 meter = NewSource(SourceKind::HistoryDownload);
     const qint64 file = NewSource(SourceKind::DataFile, "/x.hif");
     std::vector<qint64> ids, fileIds;
@@ -160,7 +174,7 @@ TEST_F(Library, EditsDeleteMarksAndRemoval) {
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
-TEST_F(Library, LimitProfilesAndTheChosenOneAreKept) {
+TEST_P(Library, LimitProfilesAndTheChosenOneAreKept) {
     EXPECT_TRUE(m_lib->UserProfiles().isEmpty());
     EXPECT_EQ(m_lib->SelectedProfileName(), QString());
     limits::LimitProfile video{QStringLiteral("1550 视频"), true, {{1550, -8.5, 2.0}}};
@@ -192,7 +206,7 @@ TEST_F(Library, LimitProfilesAndTheChosenOneAreKept) {
     EXPECT_EQ(m_lib->SelectedProfileName(), QString());
 }
 
-TEST_F(Library, ALockedLibraryRefusesWritesWithTheReasonAndLosesNothing) {
+TEST_P(Library, ALockedLibraryRefusesWritesWithTheReasonAndLosesNothing) {
     const qint64 source = NewSource(SourceKind::HistoryDownload);
     {
         LockHolder other(LibraryPath());
@@ -208,6 +222,117 @@ TEST_F(Library, ALockedLibraryRefusesWritesWithTheReasonAndLosesNothing) {
     EXPECT_TRUE(m_lib->StoreRecords(
         source, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, nullptr));
     EXPECT_EQ(m_lib->RecordCount(), 1);
+}
+
+TEST_P(Library, AStatementThatFailsIsReportedAndRolledBack) {
+    const qint64 source = NewSource(SourceKind::HistoryDownload);
+    ASSERT_TRUE(m_lib->StoreRecords(
+        source, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, nullptr));
+    // A library damaged by another program: the index a record is looked up by is gone.
+    QSqlQuery q(m_lib->Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP INDEX records_time")));
+    const Outcome stored = m_lib->StoreRecords(
+        source, std::vector{Rec("2", "1490", "1uW", "-2", "2012/01/01 00:00:01")}, {}, nullptr);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(stored.Detail().contains(LibraryPath())) << stored.Detail().toStdString();
+    EXPECT_TRUE(stored.Detail().contains(QStringLiteral("records_time")))
+        << stored.Detail().toStdString();
+    EXPECT_FALSE(m_lib->InTransaction());
+    EXPECT_EQ(m_lib->RecordCount(), 1);
+}
+
+TEST(LibraryOpen, RecordsAreStoredThroughSqlitesOwnInterfaceWhenTheDriverSharesIt) {
+    // This build's Qt SQLite driver uses the system SQLite, as the program does.
+    QTemporaryDir dir;
+    library::CResultsLibrary lib;
+    ASSERT_TRUE(lib.Open(dir.filePath("library.sqlite")));
+    EXPECT_TRUE(lib.NativeStatements());
+    lib.AllowNativeStatements(false);
+    EXPECT_FALSE(lib.NativeStatements());
+    lib.Close();
+    ASSERT_TRUE(lib.Open(dir.filePath("library.sqlite")));
+    EXPECT_FALSE(lib.NativeStatements()); // until allowed again
+}
+
+TEST(LibraryOpen, ALibraryOfTheFirstSchemaGetsTheNewIndexesAndKeepsItsRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.sqlite");
+    {
+        // The first schema: an index for every sort column.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "first-schema");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* statement : {
+                 "CREATE TABLE records (id INTEGER PRIMARY KEY, no BLOB NOT NULL, wavelength BLOB "
+                 "NOT NULL, linear_power BLOB NOT NULL, log_power BLOB NOT NULL, test_time BLOB "
+                 "NOT NULL, description BLOB NOT NULL, wavelength_nm INTEGER, log_power_dbm REAL, "
+                 "test_time_s INTEGER, same_key INTEGER NOT NULL, first_source_id INTEGER NOT "
+                 "NULL, stored_at INTEGER NOT NULL, deleted_in_meter_at INTEGER)",
+                 "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, port TEXT "
+                 "NOT NULL DEFAULT '', path TEXT NOT NULL DEFAULT '', started_at INTEGER NOT NULL)",
+                 "CREATE TABLE sightings (record_id INTEGER NOT NULL REFERENCES records(id) ON "
+                 "DELETE CASCADE, source_id INTEGER NOT NULL REFERENCES sources(id) ON DELETE "
+                 "CASCADE, seen_at INTEGER NOT NULL, PRIMARY KEY (record_id, source_id)) WITHOUT "
+                 "ROWID",
+                 "CREATE INDEX records_same ON records(same_key)",
+                 "CREATE INDEX records_no ON records(no)",
+                 "CREATE INDEX records_wavelength ON records(wavelength_nm, test_time_s)",
+                 "CREATE INDEX records_linear ON records(linear_power)",
+                 "CREATE INDEX records_dbm ON records(log_power_dbm)",
+                 "CREATE INDEX records_time ON records(test_time_s)",
+                 "CREATE INDEX records_description ON records(description)",
+                 "CREATE INDEX records_source ON records(first_source_id)",
+                 "CREATE TABLE limit_profiles (name TEXT PRIMARY KEY, position INTEGER NOT NULL)",
+                 "CREATE TABLE profile_limits (profile TEXT NOT NULL REFERENCES "
+                 "limit_profiles(name) ON DELETE CASCADE, wavelength_nm INTEGER NOT NULL, "
+                 "lowest_dbm REAL NOT NULL, highest_dbm REAL NOT NULL, PRIMARY KEY (profile, "
+                 "wavelength_nm)) WITHOUT ROWID",
+                 "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
+                 "INSERT INTO sources VALUES (1, 1, 'ttyUSB0', '', 1000)",
+                 "PRAGMA user_version = 1",
+             })
+            ASSERT_TRUE(q.exec(QString::fromLatin1(statement))) << statement;
+        const MeasurementRecord r = Rec("7", "1490", "12.34uW", "-19.09", "2012/11/27 05:29:50");
+        q.prepare("INSERT INTO records VALUES (1, ?, ?, ?, ?, ?, ?, 1490, -19.09, ?, ?, 1, 1000, "
+                  "NULL)");
+        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+            q.addBindValue(r[c].isEmpty() ? QByteArray("") : r[c]);
+        q.addBindValue(*library::TestTimeSeconds(r[COL_TEST_TIME]));
+        q.addBindValue(
+            library::SameRecordKey(r[COL_WAVELENGTH], r[COL_LINEAR], r[COL_LOG], r[COL_TEST_TIME]));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("INSERT INTO sightings VALUES (1, 1, 1000)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("first-schema");
+
+    library::CResultsLibrary lib;
+    const Outcome opened = lib.Open(path);
+    ASSERT_TRUE(opened) << opened.Detail().toStdString();
+    QSqlQuery q(lib.Database());
+    ASSERT_TRUE(q.exec("PRAGMA user_version") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    ASSERT_TRUE(q.exec("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = "
+                       "'records' AND sql IS NOT NULL ORDER BY name"));
+    QStringList indexes;
+    while (q.next())
+        indexes << q.value(0).toString();
+    EXPECT_EQ(indexes, (QStringList{"records_description", "records_time", "records_wavelength"}));
+
+    // The stored record is found again by the new index.
+    qint64 source = 0;
+    ASSERT_TRUE(lib.AddSource({}, &source));
+    std::vector<qint64> ids;
+    ASSERT_TRUE(lib.StoreRecords(
+        source, std::vector{Rec("1", "1490", "12.34uW", "-19.09", "2012/11/27 05:29:50")}, {},
+        &ids));
+    EXPECT_EQ(ids, std::vector<qint64>{1});
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(lib.ReadRecords(ids, &back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].cells[COL_NO], QByteArray("7"));
+    EXPECT_EQ(back[0].sightings, 2);
 }
 
 TEST(LibraryOpen, AFileThatIsNoLibraryOrAFolderThatCannotBeMadeIsReported) {

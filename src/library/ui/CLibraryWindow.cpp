@@ -66,8 +66,10 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSortingEnabled(true);
+    // The indicator first: enabling sorting sorts by it at once (by the No. column otherwise,
+    // which the library keeps no index for).
     m_table->horizontalHeader()->setSortIndicator(LIB_COL_TEST_TIME, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
     // Fixed row heights: the view never asks every row for its size.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);

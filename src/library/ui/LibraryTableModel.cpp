@@ -2,6 +2,8 @@
 
 #include "text/GbkCodec.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QTimer>
 #include <limits>
@@ -24,6 +26,18 @@ Outcome CLibraryTableModel::Reload() {
     m_nCount = 0;
     m_bCountPending = false;
     ++m_nGeneration;
+    m_sortedIds.clear();
+    m_bBySortedIds = !SortIsIndexed(m_sort);
+    if (m_bBySortedIds) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_lastError = FetchIds(m_library, m_filter, m_sort, &m_sortedIds);
+        QGuiApplication::restoreOverrideCursor();
+        if (m_lastError)
+            m_nCount = static_cast<qint64>(m_sortedIds.size());
+        endResetModel();
+        Q_EMIT CountChanged();
+        return m_lastError;
+    }
     auto first = std::make_unique<std::vector<LibraryRow>>();
     m_lastError = FetchRows(m_library, m_filter, m_sort, 0, kPageRows, first.get());
     if (m_lastError) {
@@ -76,8 +90,15 @@ const LibraryRow* CLibraryTableModel::Row(int row) const {
     std::vector<LibraryRow>* rows = m_pages.object(page);
     if (!rows) {
         auto fetched = std::make_unique<std::vector<LibraryRow>>();
-        m_lastError =
-            FetchRows(m_library, m_filter, m_sort, page * kPageRows, kPageRows, fetched.get());
+        if (m_bBySortedIds) {
+            const size_t from = static_cast<size_t>(page * kPageRows);
+            const size_t n = std::min<size_t>(kPageRows, m_sortedIds.size() - from);
+            m_lastError = FetchRowsById(
+                m_library, std::span<const qint64>(m_sortedIds).subspan(from, n), fetched.get());
+        } else {
+            m_lastError =
+                FetchRows(m_library, m_filter, m_sort, page * kPageRows, kPageRows, fetched.get());
+        }
         if (!m_lastError)
             return nullptr;
         rows = fetched.get();
@@ -88,6 +109,10 @@ const LibraryRow* CLibraryTableModel::Row(int row) const {
 }
 
 qint64 CLibraryTableModel::RowId(int row) const {
+    if (m_bBySortedIds)
+        return row >= 0 && static_cast<size_t>(row) < m_sortedIds.size()
+                   ? m_sortedIds[static_cast<size_t>(row)]
+                   : 0;
     const LibraryRow* r = Row(row);
     return r ? r->id : 0;
 }

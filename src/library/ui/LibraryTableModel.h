@@ -1,7 +1,8 @@
 #pragma once
 // The library window's table: the stored records that pass a filter, in a sort order, fetched
-// from the library a page at a time as the view asks for rows. Only the count and the pages the
-// view shows are read, so a million records open as fast as a hundred.
+// from the library a page at a time as the view asks for rows. In an order the library keeps an
+// index for, only the count and the pages the view shows are read, so a million records open as
+// fast as a hundred; in another order the ids are sorted once and pages are read by id.
 //
 // Thread ownership: UI thread only (a Qt model on the library's connection).
 #include "library/LibraryQuery.h"
@@ -59,7 +60,9 @@ private:
     LibrarySort m_sort;
     qint64 m_nCount = 0;
     bool m_bCountPending = false;
-    quint64 m_nGeneration = 0; // a count scheduled for an older query is dropped
+    quint64 m_nGeneration = 0;       // a count scheduled for an older query is dropped
+    std::vector<qint64> m_sortedIds; // every row's id, in an order without an index
+    bool m_bBySortedIds = false;
     mutable QCache<qint64, std::vector<LibraryRow>> m_pages{64};
     mutable Outcome m_lastError;
 };

@@ -59,6 +59,17 @@ TEST_F(TableModel, ShowsTheFirstPageAtOnceAndGrowsToTheCountOnTheNextTurn) {
     EXPECT_EQ(model.rowCount(), kRecords);
     EXPECT_EQ(model.data(model.index(0, COL_NO)).toString(), QStringLiteral("1"));
     EXPECT_EQ(model.data(model.index(kRecords - 1, COL_NO)).toString(), QString::number(kRecords));
+    EXPECT_EQ(model.data(model.index(CLibraryTableModel::kPageRows + 3, COL_NO)).toString(),
+              QString::number(CLibraryTableModel::kPageRows + 4));
+    EXPECT_EQ(model.RowId(kRecords - 1), kRecords);
+    EXPECT_EQ(model.RowId(kRecords), 0);
+
+    // The same order with a filter: only the rows that pass.
+    library::LibraryFilter at1490;
+    at1490.wavelengthNm = 1490;
+    ASSERT_TRUE(model.SetQuery(at1490, {COL_LOG, true}));
+    EXPECT_EQ(model.rowCount(), kRecords / 2);
+    EXPECT_EQ(model.data(model.index(0, COL_NO)).toString(), QStringLiteral("2"));
 
     // A filter that one page holds is counted at once.
     library::LibraryFilter few;

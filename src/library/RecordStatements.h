@@ -1,0 +1,72 @@
+#pragma once
+// The statements that store a batch of records: find a stored record by its identifying cells,
+// insert a new one, fill an empty description, note a sighting. They run once per record, so
+// they come in two forms behind one interface:
+//
+// - SQLite's own interface on the connection Qt SQL opened (same transaction, same file). A
+//   record binds a dozen values; through Qt SQL each one costs more than SQLite's work for the
+//   whole record, so this is the form a download uses.
+// - Qt SQL, for a Qt whose SQLite driver carries its own copy of SQLite (a handle from one copy
+//   must never be used with the other's functions).
+//
+// Thread ownership: the thread that owns the library's connection.
+#include "base/Outcome.h"
+#include "data/Records.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace library {
+
+// What the library keeps of a record besides its cells.
+struct RecordNumbers {
+    std::optional<int> wavelengthNm;
+    std::optional<double> logPowerDbm;
+    std::optional<qint64> testTimeSeconds;
+    qint64 sameKey = 0;
+};
+
+class IRecordStatements {
+public:
+    virtual ~IRecordStatements() = default;
+    // The stored record with these identifying cells: *id (0 when none) and whether its
+    // description is empty.
+    virtual Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64* id,
+                         bool* emptyDescription) = 0;
+    virtual Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
+                           qint64 storedAt, qint64* id) = 0;
+    virtual Outcome FillDescription(qint64 id, const QByteArray& description) = 0;
+    // A record stored before was seen again from this source.
+    virtual Outcome Sight(qint64 id, qint64 sourceId, qint64 seenAt) = 0;
+    // The records just inserted (ids in increasing order) were seen from this source: one
+    // statement for each run of consecutive ids (a batch's new records are one run).
+    Outcome SightNew(std::span<const qint64> ids, qint64 sourceId, qint64 seenAt);
+
+protected:
+    virtual Outcome SightRange(qint64 firstId, qint64 lastId, qint64 sourceId, qint64 seenAt) = 0;
+};
+
+// Whether the driver's SQLite is the library this program calls: then the native form can be
+// used on this connection.
+bool NativeStatementsUsable(const QSqlDatabase& db);
+
+// The statements on db, native when `native` (and usable), else through Qt SQL. `path` names
+// the library in messages. Failure: why they could not be prepared.
+Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, bool native,
+                                std::unique_ptr<IRecordStatements>* statements);
+
+// Runs a query whose first column is an id, through SQLite's own interface (one value per row
+// through Qt SQL costs more than SQLite's sorting of it), binding `values` in order: integers,
+// reals, byte arrays (blobs), strings (text), null. Only where NativeStatementsUsable(db).
+Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QString& sql,
+                        const QVariantList& values, std::vector<qint64>* ids);
+
+// The kind of failure an SQLite result code stands for.
+FailureKind FailureKindOfSqlite(int code);
+
+} // namespace library
