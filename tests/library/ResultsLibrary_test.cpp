@@ -141,6 +141,18 @@ TEST_P(Library, TheSameRecordIsKeptOnceAndRemembersEverySource) {
     const MeasurementRecord near = Rec("3", "1490", "12.34uW", "-19.08", "2012/11/27 05:29:50");
     ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{near}, {}, nullptr));
     EXPECT_EQ(m_lib->RecordCount(), 3);
+
+    // A test time that is no time is found again too, also twice in one batch.
+    const MeasurementRecord noTime = Rec("4", "1490", "1uW", "-30.00", "--");
+    std::vector<qint64> noTimeIds;
+    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{noTime, noTime}, {}, &noTimeIds));
+    ASSERT_TRUE(m_lib->StoreRecords(second, std::vector{noTime}, {}, nullptr));
+    EXPECT_EQ(m_lib->RecordCount(), 4);
+    ASSERT_EQ(noTimeIds.size(), 2u);
+    EXPECT_EQ(noTimeIds[0], noTimeIds[1]);
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{noTimeIds[0]}, &back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].sightings, 2);
 }
 
 TEST_P(Library, EditsDeleteMarksAndRemoval) {
