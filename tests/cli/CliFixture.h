@@ -1,6 +1,7 @@
 #pragma once
 // pm3200-cli run inside the test: a scripted console, the meter simulator on a pseudo-terminal
 // named with --port, config.ini of the test (English), and timers driven by hand.
+#include "TestPython.h"
 #include "cli/CliRun.h"
 #include "cli/MeterSession.h"
 #include "common/MessageTexts.h"
@@ -78,26 +79,6 @@ inline std::map<QString, QByteArray> WorkbookParts(const QString& path) {
     return parts;
 }
 
-// The first python3 on the PATH that has openpyxl.
-inline QString PythonWithOpenpyxl() {
-    static const QString found = [] {
-        const QStringList dirs =
-            QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        for (const QString& dir : dirs) {
-            const QString candidate = QDir(dir).filePath(QStringLiteral("python3"));
-            if (!QFileInfo(candidate).isExecutable())
-                continue;
-            QProcess p;
-            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-            if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                p.exitCode() == 0)
-                return candidate;
-        }
-        return QString();
-    }();
-    return found;
-}
-
 // The cells of one sheet of a workbook (numbers as numbers, empty cells as null) and the sheet
 // names, as a spreadsheet program reads them (python3 with openpyxl).
 inline QJsonObject ReadSheet(const QString& path, int sheet) {
@@ -108,7 +89,7 @@ inline QJsonObject ReadSheet(const QString& path, int sheet) {
         "cells = [[ws.cell(row=r, column=c).value for c in range(1, ws.max_column + 1)]\n"
         "         for r in range(1, ws.max_row + 1)]\n"
         "print(json.dumps({'sheets': wb.sheetnames, 'cells': cells}))\n";
-    const QString interpreter = PythonWithOpenpyxl();
+    const QString interpreter = testsupport::PythonWithOpenpyxl();
     EXPECT_FALSE(interpreter.isEmpty()) << "python3 with openpyxl is needed to read the workbooks";
     if (interpreter.isEmpty())
         return {};

@@ -1,5 +1,6 @@
 // The spreadsheet export: CSV bytes, and workbooks read back with a real reader (python3 with
 // openpyxl), driven through the export command with scripted dialogs and message boxes.
+#include "TestPython.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
@@ -148,26 +149,6 @@ public:
     std::vector<std::string> events;
 };
 
-// The first python3 on the PATH that has openpyxl.
-QString PythonWithOpenpyxl() {
-    static const QString found = [] {
-        const QStringList dirs =
-            QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        for (const QString& dir : dirs) {
-            const QString candidate = QDir(dir).filePath(QStringLiteral("python3"));
-            if (!QFileInfo(candidate).isExecutable())
-                continue;
-            QProcess p;
-            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-            if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                p.exitCode() == 0)
-                return candidate;
-        }
-        return QString();
-    }();
-    return found;
-}
-
 // What a reader sees in the workbook's first sheet.
 QJsonObject ReadWorkbook(const QString& path) {
     static const char script[] = R"(
@@ -184,7 +165,7 @@ widths = [[d.min, d.max, d.width] for d in ws.column_dimensions.values()]
 print(json.dumps({"sheets": wb.sheetnames, "max_row": ws.max_row, "max_column": ws.max_column,
                   "cells": cells, "align": align, "widths": widths}))
 )";
-    const QString python = PythonWithOpenpyxl();
+    const QString python = testsupport::PythonWithOpenpyxl();
     EXPECT_FALSE(python.isEmpty()) << "python3 with openpyxl is needed to read the workbooks";
     if (python.isEmpty())
         return {};
@@ -407,7 +388,7 @@ cells = [[ws.cell(row=r, column=c).value for c in range(1, ws.max_column + 1)]
          for r in range(1, ws.max_row + 1)]
 print(json.dumps({"sheets": wb.sheetnames, "cells": cells}))
 )";
-    const QString python = PythonWithOpenpyxl();
+    const QString python = testsupport::PythonWithOpenpyxl();
     EXPECT_FALSE(python.isEmpty()) << "python3 with openpyxl is needed to read the workbooks";
     if (python.isEmpty())
         return {};
@@ -441,7 +422,7 @@ if only:
 diff = sorted(n for n in set(a) | set(b) if a.get(n) != b.get(n))
 print(" ".join(diff))
 )";
-    const QString python = PythonWithOpenpyxl();
+    const QString python = testsupport::PythonWithOpenpyxl();
     if (python.isEmpty())
         return QStringLiteral("no python3");
     QStringList args = {QStringLiteral("-c"), QString::fromLatin1(script), a, b};

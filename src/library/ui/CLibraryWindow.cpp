@@ -67,7 +67,7 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The indicator first: enabling sorting sorts by it at once (by the No. column otherwise,
-    // which the library keeps no index for).
+    // which the library keeps no index for), and that is the window's first query.
     m_table->horizontalHeader()->setSortIndicator(LIB_COL_TEST_TIME, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     // Fixed row heights: the view never asks every row for its size.
@@ -105,8 +105,6 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
 
     UpdateVerdictBox();
     FillWavelengths();
-    LibrarySort sort;
-    (void)m_model.SetQuery(LibraryFilter(), sort);
     ShowCount();
 }
 
