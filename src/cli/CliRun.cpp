@@ -4,6 +4,7 @@
 #include "cli/MeterSession.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxSeam.h"
+#include "common/UsageWords.h"
 #include "text/GbkCodec.h"
 
 #include <QCoreApplication>
@@ -31,10 +32,17 @@ QString MainHelp() {
         "  doctor                check why a meter cannot be found, and how to fix it\n"
         "  library export -o FILE  export records of the results library into a file\n"
         "\n"
-        "Run 'pm3200-cli <command> --help' for the options of a command.\n"
+        "Run 'pm3200-cli help <command>' or 'pm3200-cli <command> --help' for the options of a\n"
+        "command; 'pm3200-cli -v' (--version) prints the version.\n"
         "\n"
-        "Exit codes: 0 success, 1 usage error, 2 meter not found, 3 link lost during the job,\n"
-        "4 file error, 5 the meter refused the setting.\n");
+        "Exit codes:\n"
+        "  0  success\n"
+        "  1  no meter found (none answered, or its port is missing, not yours to open or held\n"
+        "     by another program); the record to delete does not exist; doctor found problems\n"
+        "  2  usage error (also a declined confirmation)\n"
+        "  3  the link to the meter was lost during the job\n"
+        "  4  a file could not be read or written\n"
+        "  5  the meter refused the setting\n");
 }
 
 // The link controller's message boxes have no window here: the subcommands say what happened
@@ -53,6 +61,13 @@ private:
     MessageBoxHandler m_previous;
 };
 
+int UnknownCommand(IConsole& console, const QString& command) {
+    console.Err(QStringLiteral("pm3200-cli: unknown command '%1'\nRun 'pm3200-cli --help' for the "
+                               "commands.\n")
+                    .arg(command));
+    return EXIT_USAGE;
+}
+
 } // namespace
 
 CSubcommandParser::CSubcommandParser(QString name, QString synopsis, QString description)
@@ -60,7 +75,8 @@ CSubcommandParser::CSubcommandParser(QString name, QString synopsis, QString des
       m_description(std::move(description)),
       m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
              QStringLiteral("Show this help.")) {
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // "-ofile" is -o with the value "file", as with other programs.
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     m_parser.addOption(m_help);
 }
 
@@ -84,16 +100,14 @@ std::optional<int> CSubcommandParser::Parse(const QStringList& args, IConsole& c
     QStringList withProgram = args;
     withProgram.prepend(QLatin1String(kProgram));
     if (!m_parser.parse(withProgram))
-        return UsageError(console, m_parser.errorText());
+        return UsageError(console, UsageErrorText(m_parser));
     if (m_parser.isSet(m_help)) {
         console.Out(HelpText());
         return EXIT_OK;
     }
     // A subcommand without positional arguments refuses any, rather than ignoring a typo.
     if (!m_bTakesArguments && !m_parser.positionalArguments().isEmpty())
-        return UsageError(
-            console,
-            QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().first()));
+        return UsageError(console, UnexpectedArgumentText(m_parser.positionalArguments().first()));
     return std::nullopt;
 }
 
@@ -185,11 +199,17 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
-        command == QLatin1String("help")) {
+        (command == QLatin1String("help") && rest.isEmpty())) {
         console.Out(MainHelp());
         return EXIT_OK;
     }
-    if (command == QLatin1String("--version")) {
+    // "help download" is "download --help" (its own help, or the error of an unknown command).
+    if (command == QLatin1String("help")) {
+        if (rest.size() > 1)
+            return UnknownCommand(console, rest.join(QLatin1Char(' ')));
+        return RunCli(QStringList{rest.first(), QStringLiteral("--help")}, env);
+    }
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
         console.Out(QStringLiteral("pm3200-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return EXIT_OK;
     }
@@ -208,10 +228,13 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
         return RunDoctor(rest, env);
     if (command == QLatin1String("library"))
         return RunLibrary(rest, env);
-    console.Err(QStringLiteral("pm3200-cli: unknown command '%1'.\nRun 'pm3200-cli --help' for "
-                               "the commands.\n")
-                    .arg(command));
-    return EXIT_USAGE;
+    if (command.startsWith(QLatin1Char('-'))) {
+        console.Err(QStringLiteral("pm3200-cli: unknown option '%1' (name a command first)\nRun "
+                                   "'pm3200-cli --help' for the commands.\n")
+                        .arg(command));
+        return EXIT_USAGE;
+    }
+    return UnknownCommand(console, command);
 }
 
 } // namespace cli

@@ -217,11 +217,14 @@ std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates
                                           error == FailureKind::PermissionDenied
                                               ? m_port.LastOpenDeviceAccess()
                                               : DeviceAccess{}});
+            } else {
+                result.unopened.push_back({name, error, DeviceAccess{}});
             }
             continue;
         }
         if (!m_port.StartMonitoring()) {
             m_port.Close();
+            result.unopened.push_back({name, FailureKind::Io, DeviceAccess{}});
             continue;
         }
         for (int attempt = 0; attempt < kProbeTries; ++attempt) {
@@ -239,6 +242,10 @@ std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates
             }
         }
         m_port.Close();
+        if (m_candidateFailed.load())
+            result.unopened.push_back({name, FailureKind::Io, DeviceAccess{}});
+        else
+            result.silent.append(name);
     }
     return result;
 }

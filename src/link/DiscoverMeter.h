@@ -57,6 +57,10 @@ struct DiscoveryResult {
     bool connected = false;
     QString port;                          // the answering candidate (connected)
     std::vector<CandidateRefusal> refused; // candidates skipped for lack of permission or busy
+    // Candidates that could not be opened for another reason: missing (NotFound), no terminal
+    // device (NotSerialDevice), or the system's failure (Io). `access` is unset.
+    std::vector<CandidateRefusal> unopened;
+    QStringList silent; // candidates that opened and did not answer the probes
 };
 
 // What the user should do about the refused candidates, in the language given (GBK); empty when

@@ -1,6 +1,7 @@
 // pm3200-cli's arguments: usage errors, --help of every subcommand, convert between the kinds,
 // and the program itself run as a process.
 #include "CliFixture.h"
+#include "OtherUser.h"
 
 #include "cli/ExitCodes.h"
 #include "data/CsvExport.h"
@@ -36,8 +37,11 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
         {{"download"}, "name the output file with -o FILE"},
         {{"download", "-o", "x.txt"}, "must end in .hif, .csv or .xlsx"},
         {{"download", "-o", "x.ref"}, "must end in .hif, .csv or .xlsx"},
-        {{"download", "--bogus", "-o", "x.hif"}, "Unknown option 'bogus'"},
-        {{"download", "-o"}, "Missing value after '-o'"},
+        {{"download", "--bogus", "-o", "x.hif"}, "download: unknown option '--bogus'"},
+        {{"download", "-o"}, "option '-o' needs a value"},
+        {{"download", "--no-library=yes", "-o", "x.hif"}, "option '--no-library' takes no value"},
+        {{"--bogus"}, "pm3200-cli: unknown option '--bogus' (name a command first)"},
+        {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
         {{"download", "-o", "x.hif", "extra"}, "unexpected argument 'extra'"},
         {{"delete"}, "give either --all or --row N"},
         {{"delete", "--all", "--row", "2"}, "give either --all or --row N"},
@@ -59,7 +63,8 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
          "holds no powers to judge"},
         {{"convert", "--profile", "no such", "in.hif", "b.xlsx"}, "no limit profile is named"},
         {{"ports", "extra"}, "unexpected argument 'extra'"},
-        {{"doctor", "--bogus"}, "Unknown option 'bogus'"},
+        {{"doctor", "--bogus"}, "unknown option '--bogus'"},
+        {{"doctor", "--scan", "--probe", "x"}, "give either --probe PATH or --scan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -82,7 +87,10 @@ TEST_F(Usage, EverySubcommandHasItsHelp) {
     EXPECT_EQ(Run({"--help"}), cli::EXIT_OK);
     for (const char* command : {"ports", "download", "delete", "set-clock", "convert", "doctor"})
         EXPECT_TRUE(m_console.out.contains(QString::fromLatin1(command))) << command;
-    EXPECT_TRUE(m_console.out.contains(QStringLiteral("2 meter not found")));
+    EXPECT_TRUE(m_console.out.contains(QStringLiteral("2  usage error")));
+    // "help <command>" is that command's help.
+    EXPECT_EQ(Run({"help", "download"}), cli::EXIT_OK);
+    EXPECT_TRUE(m_console.out.startsWith(QStringLiteral("Usage: pm3200-cli download ")));
     // The commands that write workbooks tell how a profile adds the summary sheet.
     for (const char* command : {"download", "convert"}) {
         SCOPED_TRACE(command);
@@ -194,13 +202,21 @@ TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
         GTEST_SKIP() << "no user nobody";
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
+    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
+    if (program.Path().isEmpty())
+        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
+                     << program.Why().toStdString();
+    if (!testsupport::UserCanReach(QFileInfo(m_dir.path()).path(), uid, gid))
+        GTEST_SKIP() << "user nobody cannot reach the test's temporary directory "
+                     << m_dir.path().toStdString();
     // A directory the user can see into but not write; the meter's port is open to all.
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                         QFile::ExeOwner | QFile::ReadOther |
                                                         QFile::ExeOther));
     ASSERT_EQ(chmod(m_sim->SlavePath().toLocal8Bit().constData(), 0666), 0);
     QProcess p;
-    p.setProgram(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    p.setProgram(program.Path());
     p.setArguments({"download", "--port", m_sim->SlavePath(), "-o", Path("out.xlsx")});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setChildProcessModifier([uid, gid] {

@@ -1,5 +1,6 @@
 // The connection check on this machine: a healthy pseudo-terminal, one held by another process,
 // and one the user may not open (the check run as an unprivileged user).
+#include "OtherUser.h"
 #include "doctor/DoctorReport.h"
 #include "doctor/MachineProbe.h"
 
@@ -103,6 +104,11 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
         GTEST_SKIP() << "no user nobody or group dialout";
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
+    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
+    if (program.Path().isEmpty())
+        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
+                     << program.Why().toStdString();
     // The pseudo-terminal as a serial adapter comes: root:dialout, 0660.
     const QByteArray native = m_port.toLocal8Bit();
     ASSERT_EQ(chown(native.constData(), 0, dialout->gr_gid), 0);
@@ -112,11 +118,12 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
         QStringList args;
         int code;
     };
-    for (const Run& run : {Run{{"doctor", "--json", "--port", m_port}, 0},
-                           Run{{"doctor", "--json", "--probe", m_port}, 2}}) {
+    // Problems found: exit code 1 (the probe's failure among them).
+    for (const Run& run : {Run{{"doctor", "--json", "--port", m_port}, 1},
+                           Run{{"doctor", "--json", "--probe", m_port}, 1}}) {
         SCOPED_TRACE(run.args.join(' ').toStdString());
         QProcess check;
-        check.setProgram(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+        check.setProgram(program.Path());
         check.setArguments(run.args);
         check.setChildProcessModifier([uid, gid] {
             // Between fork and exec: only plain system calls.
@@ -149,7 +156,7 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
             fixes += p.toObject().value("fix").toString();
         }
         QStringList expected{QStringLiteral("not-in-group")};
-        if (run.code == 2) {
+        if (run.args.contains(QStringLiteral("--probe"))) {
             expected << QStringLiteral("probe-not-opened");
             EXPECT_EQ(report.value("probe").toObject().value("error").toString(),
                       QStringLiteral("permission denied"));

@@ -741,7 +741,11 @@ void CMainFrame::OnConnectionCheck() {
             QStringList ports = m_pLink ? m_pLink->ExplicitPorts() : QStringList();
             if (m_pLink && !m_pLink->PortSources().configPath.isEmpty())
                 ports += ConfiguredPorts(m_pLink->PortSources().configPath);
-            return doctor::FormatReportText(doctor::CheckThisMachine(ports, m_language));
+            // The ports Link tries: the devices it skips are told, as pm3200-cli doctor does.
+            if (!m_pLink)
+                return doctor::FormatReportText(doctor::CheckThisMachine(ports, m_language));
+            return doctor::FormatReportText(doctor::CheckThisMachine(
+                ports, PortCandidates(m_pLink->PortSources()), m_language));
         },
         this);
     if (m_services.runDialog)

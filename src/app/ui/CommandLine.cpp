@@ -1,5 +1,7 @@
 #include "app/ui/CommandLine.h"
 
+#include "common/UsageWords.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -40,12 +42,15 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
     parser.addOption(quitAfterShow);
 
     const QString program = arguments.isEmpty() ? QStringLiteral("pm3200") : arguments.first();
-    const QString usage = QStringLiteral("Try '%1 --help'.").arg(QFileInfo(program).fileName());
+    // The same words as pm3200-cli's: "pm3200: unknown option '--bogus'", then the help.
+    const QString name = QFileInfo(program).fileName();
+    const auto usageError = [&name](const QString& what) {
+        return Failure(QStringLiteral("%1: %2\nRun '%1 --help' for the options.").arg(name, what));
+    };
     if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
-        return Failure(parser.errorText() + QLatin1Char('\n') + usage);
+        return usageError(UsageErrorText(parser));
     if (!parser.positionalArguments().isEmpty())
-        return Failure(QStringLiteral("Unexpected argument '%1'.\n%2")
-                           .arg(parser.positionalArguments().first(), usage));
+        return usageError(UnexpectedArgumentText(parser.positionalArguments().first()));
 
     CommandLineOptions o;
     if (parser.isSet(help)) {
@@ -58,7 +63,7 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
     }
     for (const QString& path : parser.values(port)) {
         if (path.trimmed().isEmpty())
-            return Failure(QStringLiteral("The option --port needs a device path.\n") + usage);
+            return usageError(QStringLiteral("option '--port' needs a device path"));
         if (!o.ports.contains(path))
             o.ports.append(path);
     }

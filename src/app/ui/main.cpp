@@ -7,6 +7,7 @@
 #include "app/ui/QtSeams.h"
 #include "app/ui/WhenShown.h"
 #include "common/UiLanguage.h"
+#include "common/UsageWords.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
         return 0;
     if (options.action == CommandLineOptions::Action::Error) {
         std::fprintf(stderr, "%s\n", qPrintable(options.message));
-        return 2;
+        return kUsageExitCode;
     }
 
     // Declared before the application so that it outlives the main window and its port.
