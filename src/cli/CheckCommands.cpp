@@ -15,6 +15,7 @@ namespace {
 
 const QCommandLineOption kJson(QStringLiteral("json"), QStringLiteral("Write JSON."));
 
+
 // The words of a port that could not be opened, as the probe reports them.
 QString OpenFailureWords(FailureKind kind) {
     switch (kind) {
@@ -168,25 +169,36 @@ int RunDoctor(const QStringList& args, CliEnvironment& env) {
 
 int RunConvert(const QStringList& args, CliEnvironment& env) {
     CSubcommandParser p(
-        QStringLiteral("convert"), QStringLiteral("[--profile NAME] IN OUT"),
+        QStringLiteral("convert"), QStringLiteral("[--profile NAME] [--json] [--quiet] IN OUT"),
         QStringLiteral("Converts a data file into another kind, both chosen by the extension. IN: "
                        ".hif (history), .ref (real-time), .syf (system parameters). OUT: .hif, "
                        ".ref, .csv, .xlsx (a .syf file only to .csv or .xlsx). The bytes are those "
                        "the window writes after opening IN: with a limit profile in effect (the "
                        "one named with --profile, else the one chosen in the window's "
                        "\"Pass/fail limits...\") a workbook of records has a second sheet "
-                       "\"Summary\" with the pass/fail counts."));
+                       "\"Summary\" with the pass/fail counts. OUT may be - for standard "
+                       "output (CSV). A file without records that is not the empty file the "
+                       "program writes is refused (exit code 4)."));
     const QCommandLineOption profileOption = ProfileOption(
         QStringLiteral("The limit profile the workbook's \"Summary\" sheet judges by: a built-in "
                        "or a user profile (default: the one chosen in the window)."));
     p.Add(profileOption);
+    p.Add(JsonOption());
+    p.Add(QuietOption());
     p.AddPositional(QStringLiteral("IN"), QStringLiteral("The data file to read."));
-    p.AddPositional(QStringLiteral("OUT"), QStringLiteral("The file to write."));
+    p.AddPositional(QStringLiteral("OUT"), QStringLiteral("The file to write (- for standard "
+                                                          "output)."));
     if (const std::optional<int> done = p.Parse(args, *env.console))
         return *done;
+    ConfigureResult(p, env);
     const QStringList files = p.Parser().positionalArguments();
     if (files.size() != 2)
         return p.UsageError(*env.console, QStringLiteral("name the input and the output file"));
+    if (files[1] == kStdoutPath && p.Parser().isSet(QStringLiteral("json")))
+        return p.UsageError(*env.console, QStringLiteral("--json and the output - both want "
+                                                         "standard output; name an output file"));
+    env.result->Set(QStringLiteral("input"), files[0]);
+    env.result->Set(QStringLiteral("output"), files[1]);
     const FileKind in = KindOfPath(files[0]);
     const FileKind out = KindOfPath(files[1]);
     if (in != FileKind::History && in != FileKind::RealTime && in != FileKind::SystemParams)
@@ -237,21 +249,23 @@ int RunConvert(const QStringList& args, CliEnvironment& env) {
     CRecordStore store;
     qsizetype read = 0;
     if (const Outcome opened = ReadDataFile(files[0], in, texts, language, store, &read); !opened) {
-        const QString error = opened.Detail();
-        env.console->Err(
-            QStringLiteral("Cannot read %1: %2. Nothing was written.\n").arg(files[0], error));
+        env.console->Err(QStringLiteral("Cannot read %1: %2. Nothing was written.\n")
+                             .arg(files[0], Clause(opened)));
         return EXIT_FILE;
     }
-    if (const Outcome written = WriteRows(store, out, files[1], summary ? &*summary : nullptr);
+    if (const Outcome written =
+            WriteOutput(store, out, files[1], *env.console, summary ? &*summary : nullptr);
         !written) {
-        const QString error = written.Detail();
         env.console->Err(QStringLiteral("Cannot write %1: %2. Choose another output file.\n")
-                             .arg(files[1], error));
+                             .arg(files[1], Clause(written)));
         return EXIT_FILE;
     }
-    env.console->Out(QStringLiteral("%1 records of the %2 written to %3.\n")
-                         .arg(read)
-                         .arg(KindName(in), files[1]));
+    env.result->Set(QStringLiteral("records"), qint64(read));
+    env.result->Set(QStringLiteral("kind"), KindName(in));
+    // A summary on standard output would mix with the records written there.
+    if (files[1] != kStdoutPath)
+        env.result->Say(QStringLiteral("%1 of the %2 written to %3.\n")
+                            .arg(RecordCount(read), KindName(in), files[1]));
     return EXIT_OK;
 }
 

@@ -4,6 +4,7 @@
 //
 // Thread ownership: UI thread only.
 #include "cli/CliRun.h"
+#include "cli/CommandResult.h"
 #include "cli/ExitCodes.h"
 #include "link/PortCandidates.h"
 
@@ -40,6 +41,16 @@ private:
     QCommandLineOption m_help;
     bool m_bTakesArguments = false;
 };
+
+// --json and -q/--quiet of the commands that report a result (cli/CommandResult.h), and
+// passing them on to the result once parsed.
+QCommandLineOption JsonOption();
+QCommandLineOption QuietOption();
+void ConfigureResult(CSubcommandParser& parser, CliEnvironment& env);
+// "1 record", "2 records".
+QString RecordCount(qsizetype n);
+// The output path that stands for standard output (written as CSV).
+inline const QString kStdoutPath = QStringLiteral("-");
 
 // The --port option of the meter subcommands.
 QCommandLineOption PortOption();

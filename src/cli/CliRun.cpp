@@ -1,11 +1,12 @@
 #include "cli/CliRun.h"
 
 #include "cli/CliCommon.h"
+#include "cli/CommandResult.h"
 #include "cli/MeterSession.h"
+#include "cli/PortTrouble.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxSeam.h"
 #include "common/UsageWords.h"
-#include "text/GbkCodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -60,6 +61,21 @@ public:
 private:
     MessageBoxHandler m_previous;
 };
+
+// Runs a command that reports a result: its messages are kept, and with --json the result is
+// printed when it has ended.
+int WithResult(const QString& name, const QStringList& args, CliEnvironment& env,
+               int (*run)(const QStringList&, CliEnvironment&)) {
+    IConsole* outer = env.console;
+    CRecordingConsole recording(*outer);
+    CCommandResult result(name, recording);
+    env.console = &recording;
+    env.result = &result;
+    const int code = run(args, env);
+    env.console = outer;
+    env.result = nullptr;
+    return result.Finish(code);
+}
 
 int UnknownCommand(IConsole& console, const QString& command) {
     console.Err(QStringLiteral("pm3200-cli: unknown command '%1'\nRun 'pm3200-cli --help' for the "
@@ -117,6 +133,27 @@ int CSubcommandParser::UsageError(IConsole& console, const QString& message) con
     return EXIT_USAGE;
 }
 
+QCommandLineOption JsonOption() {
+    return QCommandLineOption(QStringLiteral("json"),
+                              QStringLiteral("Print the result as one JSON object on standard "
+                                             "output (messages still go to standard error)."));
+}
+
+QCommandLineOption QuietOption() {
+    return QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                              QStringLiteral("Print nothing but errors."));
+}
+
+void ConfigureResult(CSubcommandParser& parser, CliEnvironment& env) {
+    if (env.result)
+        env.result->Configure(parser.Parser().isSet(QStringLiteral("json")),
+                              parser.Parser().isSet(QStringLiteral("quiet")));
+}
+
+QString RecordCount(qsizetype n) {
+    return n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n);
+}
+
 QCommandLineOption PortOption() {
     return QCommandLineOption(QStringList{QStringLiteral("p"), QStringLiteral("port")},
                               QStringLiteral("The meter's serial device (may be repeated); "
@@ -151,40 +188,30 @@ Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env) {
     c.session = std::make_unique<CMeterSession>(Language(env));
     CMeterSession& s = *c.session;
     s.SetManualTimers(env.manualTimers);
-    const PortCandidateSources sources = CandidateSources(ports, env);
-    const QStringList candidates = PortCandidates(sources);
+    // Before anything is sent: a port another program reads would take the meter's answers
+    // (the job would wait out its watchdog); it is left out and named.
+    QStringList candidates = PortCandidates(CandidateSources(ports, env));
+    const QList<HeldPort> held = HeldPorts(candidates);
+    for (const HeldPort& h : held)
+        candidates.removeAll(h.port);
+    PortCandidateSources sources;
+    sources.commandLinePorts = candidates;
+    sources.systemPorts = false;
 
-    QEventLoop loop;
     bool connected = false;
-    QObject::connect(&s, &CMeterSession::Connected, &loop, [&] {
-        connected = true;
-        loop.quit();
-    });
-    QObject::connect(&s, &CMeterSession::NotFound, &loop, &QEventLoop::quit);
-    s.Connect(sources, env.probeWait);
-    loop.exec();
+    if (!candidates.isEmpty()) {
+        QEventLoop loop;
+        QObject::connect(&s, &CMeterSession::Connected, &loop, [&] {
+            connected = true;
+            loop.quit();
+        });
+        QObject::connect(&s, &CMeterSession::NotFound, &loop, &QEventLoop::quit);
+        s.Connect(sources, env.probeWait);
+        loop.exec();
+    }
     if (connected)
         return c;
-
-    IConsole& out = *env.console;
-    if (candidates.isEmpty()) {
-        out.Err(QStringLiteral("No serial port was found. Plug in the meter's cable and switch "
-                               "the meter on, or name its port with --port; 'pm3200-cli doctor' "
-                               "shows what this machine lists.\n"));
-    } else {
-        QString text = QStringLiteral("No meter answered on %1.\n").arg(candidates.join(", "));
-        for (const QString& path : candidates) {
-            if (!QFileInfo::exists(path))
-                text += QStringLiteral("%1 does not exist.\n").arg(path);
-        }
-        const QByteArray hint =
-            DiscoveryFailureHint(s.Link().LastDiscovery().refused, LANG_EN_GENERIC);
-        if (!hint.isEmpty())
-            text += gbk::ToUnicode(hint) + QLatin1Char('\n');
-        text += QStringLiteral("Switch the meter on and check its cable; 'pm3200-cli doctor' "
-                               "tells why a port cannot be used.\n");
-        out.Err(text);
-    }
+    env.console->Err(NotFoundText(candidates, s.Link().LastDiscovery(), held));
     c.session.reset();
     c.exitCode = EXIT_NOT_FOUND;
     return c;
@@ -217,17 +244,17 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
     if (command == QLatin1String("ports"))
         return RunPorts(rest, env);
     if (command == QLatin1String("download"))
-        return RunDownload(rest, env);
+        return WithResult(command, rest, env, RunDownload);
     if (command == QLatin1String("delete"))
-        return RunDelete(rest, env);
+        return WithResult(command, rest, env, RunDelete);
     if (command == QLatin1String("set-clock"))
-        return RunSetClock(rest, env);
+        return WithResult(command, rest, env, RunSetClock);
     if (command == QLatin1String("convert"))
-        return RunConvert(rest, env);
+        return WithResult(command, rest, env, RunConvert);
     if (command == QLatin1String("doctor"))
         return RunDoctor(rest, env);
     if (command == QLatin1String("library"))
-        return RunLibrary(rest, env);
+        return WithResult(command + QLatin1Char(' ') + rest.value(0), rest, env, RunLibrary);
     if (command.startsWith(QLatin1Char('-'))) {
         console.Err(QStringLiteral("pm3200-cli: unknown option '%1' (name a command first)\nRun "
                                    "'pm3200-cli --help' for the commands.\n")

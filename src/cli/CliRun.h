@@ -15,6 +15,7 @@
 
 namespace cli {
 
+class CCommandResult;
 class CMeterSession;
 
 struct CliEnvironment {
@@ -27,6 +28,9 @@ struct CliEnvironment {
     // Tests: timers are driven by hand, and this is called once the command went to the meter.
     bool manualTimers = false;
     std::function<void(CMeterSession&)> onCommandSent;
+    // Set by RunCli while a command that reports a result runs (download, delete, set-clock,
+    // convert, library export).
+    CCommandResult* result = nullptr;
 };
 
 // args without the program name: {"download", "--port", "/dev/ttyUSB0", "-o", "out.hif"}.

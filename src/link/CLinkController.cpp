@@ -6,6 +6,7 @@
 #include "link/PortErrorReport.h"
 #include "text/GbkCodec.h"
 
+#include <algorithm>
 #include <QMetaObject>
 #include <QTimerEvent>
 #include <optional>
@@ -137,13 +138,20 @@ void CLinkController::OnSendCommand(const QByteArray& command) {
     if (m_bWaitReply == 0 && m_bReadingHistory) {
         m_bWaitReply = 1;
         m_nWaitTicks = 0;
-        StartTimer(m_watchdog, kWatchdogPeriodMs);
+        StartTimer(m_watchdog, m_watchdogPeriodMs);
     }
+}
+
+void CLinkController::SetWatchdogLimit(std::chrono::milliseconds limit) {
+    const qint64 ms = std::max<qint64>(1, limit.count());
+    const qint64 ticks = (ms + kWatchdogPeriodMs - 1) / kWatchdogPeriodMs;
+    m_watchdogLimitTicks = int(ticks);
+    m_watchdogPeriodMs = int((ms + ticks - 1) / ticks);
 }
 
 void CLinkController::OnTimer(int id) {
     if (id == IDT_WATCHDOG) {
-        if (m_bWaitReply && ++m_nWaitTicks >= kWatchdogLimitTicks)
+        if (m_bWaitReply && ++m_nWaitTicks >= m_watchdogLimitTicks)
             LinkLostByWatchdog();
     } else if (id == IDT_LINK_DEBOUNCE) {
         g_bLinkBusy = false;

@@ -13,6 +13,7 @@
 #include "common/UiLanguage.h"
 #include "link/DiscoverMeter.h"
 #include "link/LinkView.h"
+#include "common/ProgramState.h"
 #include "link/PortCandidates.h"
 #include "link/ReplyAssembler.h"
 #include "serial/CComPort.h"
@@ -88,6 +89,13 @@ public:
     // The wait after each probe (default 500 ms).
     void SetProbeWait(std::chrono::milliseconds wait) { m_discovery.SetProbeWait(wait); }
     std::chrono::milliseconds ProbeWait() const { return m_discovery.ProbeWait(); }
+    // How long a history download may wait for the meter before the link counts as lost
+    // (default 180 s: 18 ticks of 10 s). Made of ticks of at most 10 s that add up to it.
+    void SetWatchdogLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds WatchdogLimit() const {
+        return std::chrono::milliseconds(qint64(m_watchdogPeriodMs) * m_watchdogLimitTicks);
+    }
+    int WatchdogLimitTicks() const { return m_watchdogLimitTicks; }
     // Tests: the timers are only marked running or stopped, no real tick ever comes; the test
     // calls OnTimer itself.
     void SetManualTimers(bool manual);
@@ -136,6 +144,8 @@ private:
     bool m_bReadingHistory = false;
     int m_bWaitReply = 0;
     int m_nWaitTicks = 0;
+    int m_watchdogPeriodMs = kWatchdogPeriodMs;
+    int m_watchdogLimitTicks = kWatchdogLimitTicks;
     bool m_bDiscovering = false;
     bool m_manualTimers = false;
     Timer m_watchdog;
