@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,59 @@ TEST_F(MachineCheck, APortHeldByAnotherProcessNamesItAndHowToEndIt) {
     holder.kill();
     holder.waitForFinished();
     EXPECT_TRUE(CollectMachineFacts({m_port}).devices.back().holders.isEmpty());
+}
+
+TEST_F(MachineCheck, TheMetersSideOfAPseudoTerminalIsItsPeerAndALinkNamesItsDevice) {
+    // Seen from another process, this one (the simulator: the master, and the slave kept open)
+    // is the line's other end: no holder to end.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("meter"));
+    ASSERT_TRUE(QFile::link(m_port, link));
+    QProcess check;
+    check.start(QStringLiteral(PM_BIN_DIR "/pm3200-cli"),
+                {QStringLiteral("doctor"), QStringLiteral("--json"), QStringLiteral("--port"), link});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    const QJsonObject report = QJsonDocument::fromJson(check.readAllStandardOutput()).object();
+    QJsonObject device;
+    for (const QJsonValue& d : report.value("devices").toArray()) {
+        if (d.toObject().value("path").toString() == link)
+            device = d.toObject();
+    }
+    ASSERT_FALSE(device.isEmpty());
+    EXPECT_EQ(device.value("realPath").toString(), m_port);
+    EXPECT_TRUE(device.value("holders").toArray().isEmpty());
+    const QJsonArray peers = device.value("peers").toArray();
+    ASSERT_EQ(peers.size(), 1);
+    EXPECT_EQ(peers[0].toObject().value("pid").toInteger(), qint64(getpid()));
+    for (const QJsonValue& p : report.value("problems").toArray())
+        EXPECT_NE(p.toObject().value("kind").toString(), QStringLiteral("held"));
+
+    // A process that holds the slave alone is a holder.
+    QProcess reader;
+    reader.setStandardInputFile(m_port);
+    reader.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(reader.waitForStarted());
+    QList<DeviceFacts> facts;
+    for (int i = 0; i < 200; ++i) {
+        facts = CollectPortFacts({link});
+        if (!facts[0].holders.isEmpty() && facts[0].holders[0].name == QLatin1String("sleep"))
+            break;
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(facts[0].holders, (QList<ProcessRef>{{reader.processId(), QStringLiteral("sleep")}}));
+    reader.kill();
+    reader.waitForFinished();
+}
+
+TEST_F(MachineCheck, AProcessThatEndedDuringTheScanIsNotAnUnseenOne) {
+    // A /proc of its own: one process whose entries are gone (it ended), none hidden.
+    QTemporaryDir proc;
+    ASSERT_TRUE(QDir(proc.path()).mkpath(QStringLiteral("4711")));
+    ProbeRoots roots;
+    roots.proc = proc.path();
+    const MachineFacts facts = CollectMachineFacts({m_port}, roots);
+    EXPECT_EQ(facts.uninspectedProcesses, 0);
+    EXPECT_TRUE(facts.devices.back().holders.isEmpty());
 }
 
 TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
