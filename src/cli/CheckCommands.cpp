@@ -15,7 +15,6 @@ namespace {
 
 const QCommandLineOption kJson(QStringLiteral("json"), QStringLiteral("Write JSON."));
 
-
 // The words of a port that could not be opened, as the probe reports them.
 QString OpenFailureWords(FailureKind kind) {
     switch (kind) {

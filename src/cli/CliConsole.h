@@ -13,7 +13,7 @@ namespace cli {
 class IConsole {
 public:
     virtual ~IConsole() = default;
-    virtual void Out(const QString& text) = 0; // written as given (UTF-8)
+    virtual void Out(const QString& text) = 0;          // written as given (UTF-8)
     virtual void OutBytes(const QByteArray& bytes) = 0; // a file's bytes on standard output
     virtual void Err(const QString& text) = 0;
     virtual bool ErrIsTerminal() const = 0;

@@ -218,8 +218,8 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
                                    "Widen the filters, or download the meter first.\n")
                         .arg(path == kStdoutPath ? QStringLiteral("the output") : path));
     else if (path != kStdoutPath)
-        env.result->Say(
-            QStringLiteral("%1 written to %2.\n").arg(RecordCount(qsizetype(records.size())), path));
+        env.result->Say(QStringLiteral("%1 written to %2.\n")
+                            .arg(RecordCount(qsizetype(records.size())), path));
     return EXIT_OK;
 }
 

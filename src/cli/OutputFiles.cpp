@@ -11,8 +11,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <unistd.h>
 
 namespace cli {
@@ -171,8 +171,9 @@ Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts
                                  : kind == FileKind::History ? datafiles::WriteHistoryFile(none)
                                                              : QByteArray();
         if (content != empty)
-            return Outcome::Failure(FailureKind::Io,
-                                    QStringLiteral("it holds no record; it is no %1").arg(KindName(kind)));
+            return Outcome::Failure(
+                FailureKind::Io,
+                QStringLiteral("it holds no record; it is no %1").arg(KindName(kind)));
     }
     return Outcome::Success();
 }

@@ -97,9 +97,10 @@ QString NotFoundText(const QStringList& candidates, const DiscoveryResult& resul
             unnamed.removeAll(h.port);
         text += HeldText(holders);
         if (!unnamed.isEmpty())
-            text += QStringLiteral("%1 is in use by another program. Close it, then run the command "
-                                   "again ('pm3200-cli doctor' names it when run with sudo).\n")
-                        .arg(Join(unnamed));
+            text +=
+                QStringLiteral("%1 is in use by another program. Close it, then run the command "
+                               "again ('pm3200-cli doctor' names it when run with sudo).\n")
+                    .arg(Join(unnamed));
     }
     if (!failed.isEmpty())
         text += QStringLiteral("%1 could not be opened or failed at once. Unplug the meter's cable "

@@ -168,8 +168,12 @@ QList<ProcessRef> HoldersBesides(const QList<ProcessRef>& holders, const QList<P
     return others;
 }
 
-void AddProcessFacts(const ProcessScan& scan, QList<DeviceFacts>& devices) {
+void AddProcessFacts(const ProcessScan& scan, const ProbeRoots& roots,
+                     QList<DeviceFacts>& devices) {
     for (DeviceFacts& d : devices) {
+        // Other character devices (/dev/null) are open everywhere and no one's to hold.
+        if (!IsTerminalDevice(d, roots))
+            continue;
         const QString id = Canonical(d.path);
         d.peers = scan.peers.value(id);
         d.holders = HoldersBesides(scan.holders.value(id), d.peers);
@@ -229,6 +233,15 @@ DeviceFacts CollectDeviceFacts(const QString& path, const ProbeRoots& roots) {
     return d;
 }
 
+bool IsTerminalDevice(const DeviceFacts& d, const ProbeRoots& roots) {
+    if (!d.exists || !d.isCharDevice)
+        return false;
+    const QString real = d.realPath.isEmpty() ? QFileInfo(d.path).absoluteFilePath() : d.realPath;
+    if (real.startsWith(QLatin1String("/dev/pts/")))
+        return true;
+    return QFileInfo::exists(roots.sysClassTty + QLatin1Char('/') + QFileInfo(real).fileName());
+}
+
 QList<DeviceFacts> CollectPortFacts(const QStringList& paths, const ProbeRoots& roots) {
     QList<DeviceFacts> devices;
     QSet<QString> seen;
@@ -238,7 +251,7 @@ QList<DeviceFacts> CollectPortFacts(const QStringList& paths, const ProbeRoots& 
         seen.insert(Canonical(path));
         devices.append(CollectDeviceFacts(path, roots));
     }
-    AddProcessFacts(ScanProcesses(roots.proc, ExistingDevices(devices)), devices);
+    AddProcessFacts(ScanProcesses(roots.proc, ExistingDevices(devices)), roots, devices);
     return devices;
 }
 
@@ -302,7 +315,7 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
     }
 
     const ProcessScan scan = ScanProcesses(roots.proc, ExistingDevices(facts.devices));
-    AddProcessFacts(scan, facts.devices);
+    AddProcessFacts(scan, roots, facts.devices);
     facts.modemManager = scan.modemManager;
     facts.brltty = scan.brltty;
     facts.uninspectedProcesses = scan.uninspected;

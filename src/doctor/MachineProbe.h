@@ -28,6 +28,10 @@ DeviceFacts CollectDeviceFacts(const QString& path, const ProbeRoots& roots = {}
 // of a pseudo-terminal kept apart as its peers): what a command checks before it talks to a port.
 QList<DeviceFacts> CollectPortFacts(const QStringList& paths, const ProbeRoots& roots = {});
 
+// A terminal device (a serial port, a pseudo-terminal): one the kernel lists as a tty. Other
+// character devices (/dev/null) are open in many programs and are no one's to hold.
+bool IsTerminalDevice(const DeviceFacts& device, const ProbeRoots& roots = {});
+
 // Notes the ports the search tries; the devices of `facts` not among them are marked skipped,
 // with the reason.
 void MarkCandidates(MachineFacts& facts, const QStringList& candidates);

@@ -6,9 +6,9 @@
 #include "link/PortErrorReport.h"
 #include "text/GbkCodec.h"
 
-#include <algorithm>
 #include <QMetaObject>
 #include <QTimerEvent>
+#include <algorithm>
 #include <optional>
 
 CLinkController::CLinkController(ILinkView& view, const CMainTexts& texts, UiLanguage language,

@@ -10,10 +10,10 @@
 //  - The discovery worker (CDiscoverMeter) runs on its own thread; its result is posted back to
 //    the controller and carried out on the UI thread. The destructor stops and joins it, then
 //    closes the port so that nothing reaches the controller afterwards.
+#include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "link/DiscoverMeter.h"
 #include "link/LinkView.h"
-#include "common/ProgramState.h"
 #include "link/PortCandidates.h"
 #include "link/ReplyAssembler.h"
 #include "serial/CComPort.h"

@@ -103,8 +103,9 @@ TEST_F(MachineCheck, TheMetersSideOfAPseudoTerminalIsItsPeerAndALinkNamesItsDevi
     const QString link = dir.filePath(QStringLiteral("meter"));
     ASSERT_TRUE(QFile::link(m_port, link));
     QProcess check;
-    check.start(QStringLiteral(PM_BIN_DIR "/pm3200-cli"),
-                {QStringLiteral("doctor"), QStringLiteral("--json"), QStringLiteral("--port"), link});
+    check.start(
+        QStringLiteral(PM_BIN_DIR "/pm3200-cli"),
+        {QStringLiteral("doctor"), QStringLiteral("--json"), QStringLiteral("--port"), link});
     ASSERT_TRUE(check.waitForFinished(30000));
     const QJsonObject report = QJsonDocument::fromJson(check.readAllStandardOutput()).object();
     QJsonObject device;
