@@ -52,6 +52,7 @@ void CMeterSession::StartDownload() {
     m_elapsed.start();
     // What the window's Read history does to the link and the list.
     m_link->SetReadingHistory(true);
+    m_parser.ResetHistorySlots();
     g_nReadMode = READ_HISTORY;
     g_nRecordCount = 0;
     g_strReceived.clear();

@@ -32,6 +32,7 @@ public:
 
     CLinkController& Link() { return *m_link; }
     CRecordStore& Store() { return m_store; }
+    CReplyParser& Parser() { return m_parser; }
     const CMainTexts& Texts() const { return m_texts; }
 
     // Tests: the watchdog, the debounce and the reply timeout only mark themselves running; the

@@ -43,8 +43,13 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
         {{"--bogus"}, "pm3200-cli: unknown option '--bogus' (name a command first)"},
         {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
         {{"download", "-o", "x.hif", "extra"}, "unexpected argument 'extra'"},
-        {{"delete"}, "give either --all or --row N"},
-        {{"delete", "--all", "--row", "2"}, "give either --all or --row N"},
+        {{"delete"}, "give one of --all, --row N, --no NO or --test-time TIME"},
+        {{"delete", "--all", "--row", "2"}, "give one of --all, --row N"},
+        {{"delete", "--all"}, "standard input is no terminal to ask on; give --yes"},
+        {{"delete", "--test-time", "noon", "--yes"}, "'noon' is no test time"},
+        {{"delete", "--all", "--yes", "--timeout", "0"}, "--timeout takes whole seconds"},
+        {{"download", "-o", "x.hif", "--timeout", "soon"}, "not 'soon'"},
+        {{"download", "-o", "-", "--json"}, "both want standard output"},
         {{"delete", "--row", "0"}, "from 1 on, not '0'"},
         {{"delete", "--row", "two"}, "from 1 on, not 'two'"},
         {{"set-clock", "--time", "yesterday"}, "'yesterday' is no time"},
@@ -71,7 +76,18 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
         EXPECT_EQ(Run(c.args), cli::EXIT_USAGE);
         EXPECT_TRUE(m_console.err.contains(QString::fromUtf8(c.says)))
             << m_console.err.toStdString();
-        EXPECT_TRUE(m_console.out.isEmpty());
+        // With --json the result tells the same; else standard output stays empty.
+        if (c.args.contains(QStringLiteral("--json"))) {
+            const QJsonObject result = QJsonDocument::fromJson(m_console.out.toUtf8()).object();
+            EXPECT_EQ(result.value("exitCode").toInt(), cli::EXIT_USAGE);
+            EXPECT_TRUE(result.value("messages")
+                            .toArray()
+                            .first()
+                            .toString()
+                            .contains(QString::fromUtf8(c.says)));
+        } else {
+            EXPECT_TRUE(m_console.out.isEmpty());
+        }
     }
     EXPECT_TRUE(m_sim->Commands().empty());
 }
@@ -191,7 +207,8 @@ TEST_F(Program, OnATerminalDeleteAsksAndADeclineSendsNothing) {
     EXPECT_TRUE(err.contains("Delete all history records in the meter? [y/N] "))
         << err.toStdString();
     EXPECT_TRUE(err.contains("Nothing was deleted."));
-    EXPECT_TRUE(m_sim->Commands().empty());
+    // The list was downloaded to show what would go; no delete command was sent.
+    EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
 }
 
 TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
