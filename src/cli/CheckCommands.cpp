@@ -1,6 +1,5 @@
 // The subcommands that need no meter (ports, convert) and the connection check (doctor).
 #include "cli/CliCommon.h"
-#include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "doctor/DoctorReport.h"
@@ -23,8 +22,8 @@ doctor::ProbeFacts ProbePort(const QString& path, CliEnvironment& env) {
         probe.error = QStringLiteral("no such device");
         return probe;
     }
-    CMeterSession session(Language(env));
-    session.SetManualTimers(env.manualTimers);
+    const std::unique_ptr<CMeterSession> owned = NewMeterSession(env);
+    CMeterSession& session = *owned;
     QEventLoop loop;
     bool connected = false;
     QObject::connect(&session, &CMeterSession::Connected, &loop, [&] {

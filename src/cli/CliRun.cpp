@@ -1,7 +1,6 @@
 #include "cli/CliRun.h"
 
 #include "cli/CliCommon.h"
-#include "cli/MeterSession.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxSeam.h"
 #include "text/GbkCodec.h"
@@ -132,11 +131,18 @@ PortCandidateSources CandidateSources(const QStringList& ports, const CliEnviron
     return sources;
 }
 
+std::unique_ptr<CMeterSession> NewMeterSession(CliEnvironment& env) {
+    const UiLanguage language = Language(env);
+    auto session = std::make_unique<CMeterSession>(LoadMainTexts(language), language);
+    session->SetManualTimers(env.manualTimers);
+    session->SetReplyTimeout(true);
+    return session;
+}
+
 Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env) {
     Connection c;
-    c.session = std::make_unique<CMeterSession>(Language(env));
+    c.session = NewMeterSession(env);
     CMeterSession& s = *c.session;
-    s.SetManualTimers(env.manualTimers);
     const PortCandidateSources sources = CandidateSources(ports, env);
     const QStringList candidates = PortCandidates(sources);
 
@@ -149,8 +155,11 @@ Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env) {
     QObject::connect(&s, &CMeterSession::NotFound, &loop, &QEventLoop::quit);
     s.Connect(sources, env.probeWait);
     loop.exec();
-    if (connected)
+    if (connected) {
+        if (env.onConnected)
+            env.onConnected(s);
         return c;
+    }
 
     IConsole& out = *env.console;
     if (candidates.isEmpty()) {

@@ -13,9 +13,9 @@
 #include <chrono>
 #include <functional>
 
-namespace cli {
-
 class CMeterSession;
+
+namespace cli {
 
 struct CliEnvironment {
     IConsole* console = nullptr;
@@ -27,6 +27,8 @@ struct CliEnvironment {
     // Tests: timers are driven by hand, and this is called once the command went to the meter.
     bool manualTimers = false;
     std::function<void(CMeterSession&)> onCommandSent;
+    // Tests: called once the meter answered the probe, before the job's command is sent.
+    std::function<void(CMeterSession&)> onConnected;
 };
 
 // args without the program name: {"download", "--port", "/dev/ttyUSB0", "-o", "out.hif"}.

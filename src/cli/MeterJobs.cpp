@@ -1,6 +1,5 @@
 // The subcommands that talk to the meter: download, delete and set-clock.
 #include "cli/CliCommon.h"
-#include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/ProgramState.h"
@@ -148,28 +147,21 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
                     QStringLiteral("Nothing was written to %1.\n").arg(path));
         loop.quit();
     });
-    // The records are kept in the results library as they arrive, as the window keeps what it
-    // shows (also what arrived before a lost link); a library that cannot be written is told,
-    // and the file is written all the same.
-    std::unique_ptr<library::CLibraryRecorder> recorder;
-    // The candidate that answered the discovery, however it was found.
-    const QString port = s.Link().LastDiscovery().port;
+    // The records are kept in the results library as they arrive, by the session's recorder as
+    // in the window (also what arrived before a lost link); a library that cannot be written is
+    // told, and the file is written all the same.
     Outcome stored = Outcome::Success();
     if (!parser.isSet(noLibrary)) {
         if (!lib.IsOpen())
             stored = lib.Open(library::CResultsLibrary::DefaultPath());
-        if (stored) {
-            recorder = std::make_unique<library::CLibraryRecorder>(lib, s.Store());
-            recorder->BeginDownload(port);
-        }
+        if (stored)
+            s.AttachLibrary(lib);
     }
     s.StartDownload();
     NotifySent(env, s, loop);
     loop.exec();
-    if (recorder) {
-        recorder->RecordMeterRows(true, port);
+    if (library::CLibraryRecorder* recorder = s.Recorder())
         stored = recorder->Flush();
-    }
     if (!stored)
         console.Err(QStringLiteral("The records could not be kept in the results library: %1\n")
                         .arg(stored.Detail()));
@@ -218,11 +210,12 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     QCommandLineParser& parser = p.Parser();
     if (parser.isSet(all) == parser.isSet(row))
         return p.UsageError(*env.console, QStringLiteral("give either --all or --row N"));
-    QByteArray command;
+    bool deleteAll = false;
+    int meterRow = -1;
     QString question;
     QString done;
     if (parser.isSet(all)) {
-        command = protocol::DeleteAllCommand();
+        deleteAll = true;
         question = QStringLiteral("Delete all history records in the meter?");
         done = QStringLiteral("All history records in the meter were deleted.\n");
     } else {
@@ -232,7 +225,7 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
             return p.UsageError(*env.console,
                                 QStringLiteral("the row must be a whole number from 1 on, not '%1'")
                                     .arg(parser.value(row)));
-        command = protocol::DeleteOneCommand(n - 1);
+        meterRow = n - 1;
         question = QStringLiteral("Delete the history record in row %1 of the meter?").arg(n);
         done = QStringLiteral("The history record in row %1 was deleted.\n").arg(n);
     }
@@ -255,7 +248,8 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
                                         "the history to see.\n"));
         loop.quit();
     });
-    s.SendDelete(command);
+    // Through the session as the window's delete: the receive buffer is emptied first.
+    (void)(deleteAll ? s.DeleteAll() : s.DeleteRecord(meterRow));
     NotifySent(env, s, loop);
     loop.exec();
     if (code == EXIT_OK)
