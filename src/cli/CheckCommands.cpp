@@ -1,6 +1,5 @@
 // The subcommands that need no meter (ports, convert) and the connection check (doctor).
 #include "cli/CliCommon.h"
-#include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "doctor/DoctorReport.h"
@@ -39,8 +38,8 @@ doctor::ProbeFacts ProbePort(const QString& path, CliEnvironment& env) {
         probe.error = OpenFailureWords(FailureKind::NotFound);
         return probe;
     }
-    CMeterSession session(Language(env));
-    session.SetManualTimers(env.manualTimers);
+    const std::unique_ptr<CMeterSession> owned = NewMeterSession(env);
+    CMeterSession& session = *owned;
     QEventLoop loop;
     bool connected = false;
     QObject::connect(&session, &CMeterSession::Connected, &loop, [&] {

@@ -7,6 +7,7 @@
 #include "cli/CommandResult.h"
 #include "cli/ExitCodes.h"
 #include "link/PortCandidates.h"
+#include "session/CMeterSession.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace cli {
-
-class CMeterSession;
 
 // One subcommand's parser: its options, the --help option, and the usage texts.
 class CSubcommandParser {
@@ -66,6 +65,9 @@ struct Connection {
     std::unique_ptr<CMeterSession> session;
     int exitCode = EXIT_OK;
 };
+// A session of the command line: its texts in the language of config.ini, delete and clock
+// answers awaited CMeterSession::kReplyTimeoutMs, the timers driven by hand when env says so.
+std::unique_ptr<CMeterSession> NewMeterSession(CliEnvironment& env);
 Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env);
 
 int RunDownload(const QStringList& args, CliEnvironment& env);

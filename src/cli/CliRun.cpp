@@ -2,7 +2,6 @@
 
 #include "cli/CliCommon.h"
 #include "cli/CommandResult.h"
-#include "cli/MeterSession.h"
 #include "cli/PortTrouble.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxSeam.h"
@@ -183,11 +182,18 @@ PortCandidateSources CandidateSources(const QStringList& ports, const CliEnviron
     return sources;
 }
 
+std::unique_ptr<CMeterSession> NewMeterSession(CliEnvironment& env) {
+    const UiLanguage language = Language(env);
+    auto session = std::make_unique<CMeterSession>(LoadMainTexts(language), language);
+    session->SetManualTimers(env.manualTimers);
+    session->SetReplyTimeout(true);
+    return session;
+}
+
 Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env) {
     Connection c;
-    c.session = std::make_unique<CMeterSession>(Language(env));
+    c.session = NewMeterSession(env);
     CMeterSession& s = *c.session;
-    s.SetManualTimers(env.manualTimers);
     // Before anything is sent: a port another program reads would take the meter's answers
     // (the job would wait out its watchdog); it is left out and named.
     QStringList candidates = PortCandidates(CandidateSources(ports, env));
@@ -209,8 +215,11 @@ Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env) {
         s.Connect(sources, env.probeWait);
         loop.exec();
     }
-    if (connected)
+    if (connected) {
+        if (env.onConnected)
+            env.onConnected(s);
         return c;
+    }
     env.console->Err(NotFoundText(candidates, s.Link().LastDiscovery(), held));
     c.session.reset();
     c.exitCode = EXIT_NOT_FOUND;

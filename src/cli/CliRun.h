@@ -13,10 +13,11 @@
 #include <chrono>
 #include <functional>
 
+class CMeterSession;
+
 namespace cli {
 
 class CCommandResult;
-class CMeterSession;
 
 struct CliEnvironment {
     IConsole* console = nullptr;
@@ -28,6 +29,8 @@ struct CliEnvironment {
     // Tests: timers are driven by hand, and this is called once the command went to the meter.
     bool manualTimers = false;
     std::function<void(CMeterSession&)> onCommandSent;
+    // Tests: called once the meter answered the probe, before the job's command is sent.
+    std::function<void(CMeterSession&)> onConnected;
     // Set by RunCli while a command that reports a result runs (download, delete, set-clock,
     // convert, library export).
     CCommandResult* result = nullptr;

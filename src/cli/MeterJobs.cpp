@@ -1,7 +1,6 @@
 // The subcommands that talk to the meter: download, delete and set-clock.
 #include "cli/CliCommon.h"
 #include "cli/DeleteSelection.h"
-#include "cli/MeterSession.h"
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/ProgramState.h"
@@ -115,23 +114,19 @@ int DownloadHistory(CMeterSession& s, CliEnvironment& env, library::CResultsLibr
                     nothingWritten);
         loop.quit();
     });
-    // The candidate that answered the discovery, however it was found.
-    const QString port = s.Link().LastDiscovery().port;
-    std::unique_ptr<library::CLibraryRecorder> recorder;
+    // By the session's recorder, as in the window.
     if (keeping.asked) {
         if (!lib.IsOpen())
             keeping.stored = lib.Open(library::CResultsLibrary::DefaultPath());
         if (keeping.stored) {
             keeping.before = lib.RecordCount();
-            recorder = std::make_unique<library::CLibraryRecorder>(lib, s.Store());
-            recorder->BeginDownload(port);
+            s.AttachLibrary(lib);
         }
     }
     s.StartDownload();
     NotifySent(env, s, loop);
     loop.exec();
-    if (recorder) {
-        recorder->RecordMeterRows(true, port);
+    if (library::CLibraryRecorder* recorder = s.Recorder()) {
         keeping.stored = recorder->Flush();
         keeping.after = lib.RecordCount();
         for (int row = 0; row < s.Store().RowCount(); ++row) {
@@ -430,7 +425,17 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
                                    "the history to see.\n"));
         loop.quit();
     });
-    s.SendDelete(selection.command);
+    // Through the session as the window's delete (the records kept in the library first), but
+    // at the meter's own position of the record.
+    const Outcome guarded = selection.all ? s.DeleteAll()
+                                          : s.DeleteRecord(selection.targets.first().row - 1,
+                                                           selection.targets.first().slot);
+    if (!guarded) {
+        console.Err(QStringLiteral("The records to be deleted could not be kept in the results "
+                                   "library first: %1. Nothing was deleted.\n")
+                        .arg(Clause(guarded)));
+        return EXIT_FILE;
+    }
     NotifySent(env, s, loop);
     loop.exec();
     if (code != EXIT_OK)

@@ -3,7 +3,6 @@
 // named with --port, config.ini of the test (English), and timers driven by hand.
 #include "TestPython.h"
 #include "cli/CliRun.h"
-#include "cli/MeterSession.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "data/RecordLayouts.h"
@@ -12,6 +11,7 @@
 #include "data/RowVerdicts.h"
 #include "data/XlsxExport.h"
 #include "limits/LimitTexts.h"
+#include "session/CMeterSession.h"
 
 #include <MeterSim.h>
 

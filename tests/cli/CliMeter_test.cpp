@@ -431,7 +431,7 @@ TEST_F(Delete, OnATerminalItAsksFirstAndWithoutOneYesIsRequired) {
 TEST_F(Delete, AMeterThatDoesNotConfirmIsALostLink) {
     // The reply wait runs out before the meter's "E" is handled (the download before it ends
     // as always).
-    m_env.onCommandSent = [](cli::CMeterSession& s) {
+    m_env.onCommandSent = [](CMeterSession& s) {
         if (s.ReplyTimerRunning())
             s.OnReplyTimeout();
     };
@@ -458,6 +458,18 @@ TEST_F(SetClock, SendsTheTimeGivenAndPrintsTheMetersAnswer) {
         EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", c.command}));
         EXPECT_EQ(m_console.out, QString::fromUtf8("Meter: 设置成功\n"));
     }
+}
+
+// Half a character left from before the command (a stray GBK lead byte) is dropped with the
+// receive buffer: the meter's whole answer is judged and printed.
+TEST_F(SetClock, AStrayLeadByteBeforeTheCommandLeavesTheWholeAnswer) {
+    m_env.onConnected = [](CMeterSession& s) {
+        s.Link().OnSerialByte(0xB2);
+        ASSERT_EQ(g_strReceived, QByteArray("\xB2"));
+    };
+    EXPECT_EQ(Run({"set-clock", "--port", Port(), "--time", "2012-11-27 05:29:50"}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    EXPECT_EQ(m_console.out, QString::fromUtf8("Meter: 设置成功\n"));
 }
 
 TEST_F(SetClock, WithoutATimeItSetsNow) {
@@ -527,7 +539,7 @@ TEST_F(VanishingMeter, DuringTheDownloadIsALostLinkAndWritesNothing) {
 
 TEST_F(Exits, TheWatchdogEndsADownloadThatDoesNotFinish) {
     // 18 ticks of the history watchdog before the first record is handled: 180 s without the end.
-    m_env.onCommandSent = [](cli::CMeterSession& s) {
+    m_env.onCommandSent = [](CMeterSession& s) {
         ASSERT_TRUE(s.Link().IsTimerRunning(IDT_WATCHDOG));
         for (int tick = 0; tick < kWatchdogLimitTicks - 1; ++tick)
             s.Link().OnTimer(IDT_WATCHDOG);

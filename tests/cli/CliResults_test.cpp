@@ -7,7 +7,10 @@
 #include "cli/ExitCodes.h"
 #include "data/CsvExport.h"
 #include "link/Protocol.h"
+
 #include "text/GbkCodec.h"
+
+#include <QScopeGuard>
 
 namespace clitest {
 namespace {
@@ -35,15 +38,15 @@ TEST_F(Results, EachExitCodeHasItsCase) {
         const char* name;
         QStringList args;
         int code;
-        std::function<void(cli::CMeterSession&)> onSent; // drives the meter's side
+        std::function<void(CMeterSession&)> onSent; // drives the meter's side
     };
-    const auto watchdog = [](cli::CMeterSession& s) {
+    const auto watchdog = [](CMeterSession& s) {
         if (!s.Link().ReadingHistory())
             return;
         for (int tick = 0; tick < s.Link().WatchdogLimitTicks(); ++tick)
             s.Link().OnTimer(IDT_WATCHDOG);
     };
-    const auto clockRefused = [](cli::CMeterSession& s) {
+    const auto clockRefused = [](CMeterSession& s) {
         if (g_nReadMode == READ_CLOCK)
             s.HandleClockResult(gbk::FromUtf8("设置失败$"));
     };
@@ -89,6 +92,11 @@ TEST_F(Results, EachExitCodeHasItsCase) {
 }
 
 TEST_F(Results, JsonTellsWhatHappened) {
+    // A results library of its own: the counts are this test's.
+    QTemporaryDir dataHome;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
     // download
     ASSERT_EQ(Run({"download", "--json", "--port", Port(), "-o", Path("d.csv")}), cli::EXIT_OK)
         << m_console.err.toStdString();
@@ -173,7 +181,7 @@ TEST_F(Results, TheTimeoutIsTheWatchdogsLimit) {
         SCOPED_TRACE(c.timeout.join(' ').toStdString());
         ASSERT_TRUE(m_sim->Restart());
         int ticked = 0;
-        m_env.onCommandSent = [&](cli::CMeterSession& s) {
+        m_env.onCommandSent = [&](CMeterSession& s) {
             EXPECT_EQ(s.Link().TimerPeriod(IDT_WATCHDOG), c.periodMs);
             for (int tick = 0; tick < c.ticks - 1; ++tick)
                 s.Link().OnTimer(IDT_WATCHDOG);
