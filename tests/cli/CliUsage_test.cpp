@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <grp.h>
 #include <pty.h>
@@ -185,6 +186,43 @@ TEST_F(Program, ExitCodesOfThePrograms) {
     // The title line and one line per record.
     const QByteArray csv = ReadAll(Path("x.csv"));
     EXPECT_EQ(csv.count("\r\n"), 1 + m_sim->Records().size());
+}
+
+TEST_F(Program, BothProgramsShareTheUsageExitCodeTheWordsAndTheVersionFlags) {
+    struct Tool {
+        const char* program;
+        QStringList bogus;
+    };
+    for (const Tool& tool : {Tool{PM_BIN_DIR "/pm3200", {"--bogus"}},
+                             Tool{PM_BIN_DIR "/pm3200-cli", {"download", "--bogus"}}}) {
+        SCOPED_TRACE(tool.program);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const auto run = [&](const QStringList& args, QByteArray* out, QByteArray* err) {
+            QProcess p;
+            p.setProcessEnvironment(environment);
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start(QString::fromLatin1(tool.program), args);
+            EXPECT_TRUE(p.waitForFinished(60000));
+            *out = p.readAllStandardOutput();
+            *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray out;
+        QByteArray err;
+        EXPECT_EQ(run(tool.bogus, &out, &err), 2);
+        EXPECT_TRUE(err.contains(": unknown option '--bogus'\nRun '")) << err.toStdString();
+        EXPECT_FALSE(err.contains("Unknown option"));
+        for (const char* flag : {"-v", "--version"}) {
+            EXPECT_EQ(run({QString::fromLatin1(flag)}, &out, &err), 0) << flag;
+            const QByteArray name =
+                QFileInfo(QString::fromLatin1(tool.program)).fileName().toLatin1();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\d+\\.\\d+").arg(name))
+                            .match(QString::fromLatin1(out))
+                            .hasMatch())
+                << out.toStdString();
+        }
+    }
 }
 
 TEST_F(Program, OnATerminalDeleteAsksAndADeclineSendsNothing) {
