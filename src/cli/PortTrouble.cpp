@@ -50,7 +50,8 @@ QString NotFoundText(const QStringList& candidates, const DiscoveryResult& resul
                      const QList<HeldPort>& held) {
     if (candidates.isEmpty() && held.isEmpty())
         return QStringLiteral("No serial port was found to try. Plug in the meter's cable and "
-                              "switch the meter on, or name its port with --port; 'pm3200-cli "
+                              "switch the meter on, or name its port with --port (the "
+                              "on-board ttyS0 and ttyS1 are tried only when named); 'pm3200-cli "
                               "doctor' shows what this machine lists.\n");
     QStringList all = candidates;
     for (const HeldPort& h : held)

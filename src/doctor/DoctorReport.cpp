@@ -213,7 +213,9 @@ QString ChecklistText(const DoctorTexts& t, const DoctorReport& report) {
             break;
         }
         QString detail;
-        if (line.status == CheckStatus::Problem)
+        if (line.status == CheckStatus::Problem && line.problems == 0)
+            detail = T(t.scanNothing);
+        else if (line.status == CheckStatus::Problem)
             detail = line.problems == 1 ? T(t.oneProblem) : T(t.manyProblems).arg(line.problems);
         else if (line.kind == CheckKind::Meter && line.status == CheckStatus::NotRun)
             detail = T(t.meterNotProbed);
@@ -397,6 +399,8 @@ QList<CheckLine> Checklist(const DoctorReport& report) {
             line.status = CheckStatus::Problem;
         else if (kind == CheckKind::Meter && !report.facts.probe && !report.facts.scanned)
             line.status = CheckStatus::NotRun;
+        else if (kind == CheckKind::Meter && !MeterFound(report.facts))
+            line.status = CheckStatus::Problem; // a scan with no port to try (told above)
         lines.append(line);
     }
     return lines;

@@ -403,6 +403,16 @@ TEST(DoctorReport, TheChecklistComesFirstAndAgreesWithTheJson) {
          },
          {"[ ok ] Meter: found on /dev/ttyUSB0"},
          {"ok", "ok", "ok", "ok", "ok"}},
+        {"a scan with no port to try",
+         [](MachineFacts& m) {
+             m.devices[0].path = QStringLiteral("/dev/ttyS0");
+             m.devices[0].skipped = QStringLiteral("on-board");
+             m.candidatesKnown = true;
+             m.scanned = true;
+         },
+         {"[FAIL] Serial devices: 1 listed, 0 tried by the port search: 1 problem",
+          "[FAIL] Meter: the search has no port to try"},
+         {"problem", "ok", "ok", "ok", "problem"}},
         {"a scan found nothing: each port says why",
          [](MachineFacts& m) {
              m.devices[0].holders = {{5, QStringLiteral("cat")}};
