@@ -147,7 +147,7 @@ echo "package-check: an upgrade keeps the edited config.ini; the purge leaves no
 # The data files' types, by extension and by content (a file manager's view of them).
 dpkg-deb -x "$deb" "$work/unpacked"
 share=$work/unpacked/usr/share
-update-mime-database "$share/mime"
+update-mime-database "$share/mime" >/dev/null 2>&1
 mkdir -p "$work/files"
 cp "$src/tests/data/fixtures/history_3.hif" "$work/files/a.hif"
 cp "$src/tests/data/fixtures/history_3.hif" "$work/files/history"
