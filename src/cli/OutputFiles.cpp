@@ -98,6 +98,15 @@ Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts
         return outcome;
     bool truncated = false;
     *read = 0;
+    const bool dataFile =
+        kind == FileKind::SystemParams
+            ? datafiles::IsSystemParamFile(content)
+            : datafiles::IsMeasurementFile(content, kind == FileKind::RealTime
+                                                        ? datafiles::MeasurementFileKind::RealTime
+                                                        : datafiles::MeasurementFileKind::History);
+    if (!dataFile)
+        return Outcome::Failure(FailureKind::Io,
+                                QStringLiteral("it holds no record; it is not a data file"));
     if (kind == FileKind::SystemParams) {
         layouts::ApplySystemParamLayout(store, texts, language);
         *read = datafiles::ReadSystemParamRecords(

@@ -244,6 +244,8 @@ void CLinkController::FinishDiscovery() {
         return;
     }
     QByteArray text = m_texts.m_strConnectFailed;
+    if (const QByteArray pointer = ConnectionCheckPointer(m_language); !pointer.isEmpty())
+        text += '\n' + pointer;
     const QByteArray hint = DiscoveryFailureHint(result.refused, m_language);
     if (!hint.isEmpty())
         text += '\n' + hint;

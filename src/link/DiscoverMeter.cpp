@@ -142,6 +142,14 @@ QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, Ui
     return gbk::FromUnicode(lines.join(QLatin1Char('\n')));
 }
 
+QByteArray ConnectionCheckPointer(UiLanguage language) {
+    if (IsChinese(language))
+        return gbk::FromUtf8("帮助 > 连接检查 会说明为何找不到仪表以及如何解决。");
+    if (IsEnglish(language))
+        return "Help > Connection check tells why the meter was not found and how to fix it.";
+    return {};
+}
+
 CDiscoverMeter::CDiscoverMeter(ILinkPort& port, IComPortOwner& owner)
     : m_port(port), m_owner(owner) {}
 

@@ -65,6 +65,9 @@ struct DiscoveryResult {
 // says who owns the device with which mode and points to a udev rule. One line per kind and
 // group (or owner and mode).
 QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, UiLanguage language);
+// The line after "Connecting failed" that points to the connection check of the Help menu, in
+// the language given (GBK); empty when the language is unset.
+QByteArray ConnectionCheckPointer(UiLanguage language);
 
 class CDiscoverMeter {
 public:

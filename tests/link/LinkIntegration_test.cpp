@@ -219,7 +219,10 @@ TEST_F(LinkIntegrationTest, AnAnswerLaterThanOneAndAHalfSecondsAfterTheFirstProb
     QElapsedTimer sinceLink;
     sinceLink.start();
     ASSERT_EQ(LinkAndWait(), false);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"connect-failed"});
+    // The first line as it stands, the pointer to the connection check after it.
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"connect-failed\nHelp > Connection check tells why the "
+                                       "meter was not found and how to fix it."});
     EXPECT_EQ(meter->CommandsReceived(), 3);
     EXPECT_FALSE(port->IsOpen());
     // The late answers find the port closed: nobody is connected by them.
