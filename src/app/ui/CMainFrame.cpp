@@ -198,7 +198,7 @@ void CMainFrame::RecordMeterRows() {
     library::CLibraryRecorder* recorder = Recorder();
     if (!recorder)
         return;
-    recorder->RecordMeterRows(g_nReadMode == READ_HISTORY, g_comPort.PortName());
+    recorder->RecordMeterRows(g_nReadMode == READ_HISTORY, QString::fromStdString(g_comPort.PortName()));
     // The end of a download is written at once, when its last reply has been parsed.
     if (m_bRecordingDownload && !(m_hooks.isReadingHistory && m_hooks.isReadingHistory()) &&
         g_pPage1->Parser().Pending() == 0) {
@@ -651,7 +651,7 @@ void CMainFrame::OnReadHistory() {
     if (Refused(FrameCommand::ReadHistory))
         return;
     if (library::CLibraryRecorder* recorder = Recorder()) {
-        recorder->BeginDownload(g_comPort.PortName());
+        recorder->BeginDownload(QString::fromStdString(g_comPort.PortName()));
         m_bRecordingDownload = true;
     }
     if (m_hooks.readHistory)

@@ -38,7 +38,9 @@ QString ShortDateFormat() {
 } // namespace
 
 CDialogSetTime::Writer CDialogSetTime::PortWriter() {
-    return [](const QByteArray& command) { g_comPort.Write(command); };
+    return [](const QByteArray& command) {
+        g_comPort.Write({command.constData(), static_cast<std::size_t>(command.size())});
+    };
 }
 
 CDialogSetTime::Clock CDialogSetTime::LocalClock() {
