@@ -84,7 +84,7 @@ void CLinkController::OnSerialByte(unsigned char byte) {
     HandleReplyEvents(m_assembler.Feed(byte));
 }
 
-qsizetype CLinkController::OnSerialBytes(const char* data, qsizetype size) {
+std::ptrdiff_t CLinkController::OnSerialBytes(const char* data, std::ptrdiff_t size) {
     ReplyEvents events;
     const qsizetype taken = m_assembler.FeedRun(data, size, events);
     // Only the last byte taken can have reported something.

@@ -12,6 +12,7 @@
 //    the result under the same mutex. Nothing else crosses the threads.
 //  - Stop (and the destructor) interrupts a wait at once, closes a candidate that is being probed
 //    and joins the worker; the callback is then not called.
+#include "base/Outcome.h"
 #include "common/UiLanguage.h"
 #include "serial/CComPort.h"
 

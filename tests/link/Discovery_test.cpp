@@ -18,8 +18,8 @@ constexpr char kFailedWithPointer[] =
 DeviceAccess Access(const char* owner, const char* group, unsigned gid, unsigned mode) {
     DeviceAccess a;
     a.known = true;
-    a.owner = QString::fromUtf8(owner);
-    a.group = QString::fromUtf8(group);
+    a.owner = owner;
+    a.group = group;
     a.gid = gid;
     a.mode = mode;
     return a;

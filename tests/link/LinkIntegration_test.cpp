@@ -192,7 +192,7 @@ TEST_F(LinkIntegrationTest, DiscoveryFindsTheMeterAmongSilentPorts) {
     ASSERT_EQ(LinkAndWait(), true);
     EXPECT_TRUE(g_bConnected.load());
     EXPECT_TRUE(port->IsOpen());
-    EXPECT_EQ(port->PortName(), meter->PortPath());
+    EXPECT_EQ(port->PortName(), meter->PortPath().toStdString());
     EXPECT_EQ(quiet1->Commands(), (std::vector<QByteArray>{"?", "?", "?"}));
     EXPECT_EQ(quiet2->Commands(), (std::vector<QByteArray>{"?", "?", "?"}));
     EXPECT_EQ(meter->Commands(), std::vector<QByteArray>{"?"});
@@ -249,7 +249,7 @@ TEST_F(LinkIntegrationTest, APortHeldByAnotherProgramIsSkippedAndTheUserToldWhy)
     Candidates({held.get(), meter.get()});
     ASSERT_EQ(LinkAndWait(), true);
     EXPECT_EQ(held->CommandsReceived(), 0);
-    EXPECT_EQ(port->PortName(), meter->PortPath());
+    EXPECT_EQ(port->PortName(), meter->PortPath().toStdString());
 }
 
 TEST_F(LinkIntegrationTest, LinkTogglesAndASecondLinkWithinTheSecondDoesNothing) {
@@ -487,7 +487,7 @@ TEST_F(LinkIntegrationTest, TheProgramsOwnPortFindsTheMeter) {
     Candidates({meter.get()});
     ASSERT_EQ(LinkAndWait(), true);
     EXPECT_TRUE(g_comPort.IsOpen());
-    EXPECT_EQ(g_comPort.PortName(), meter->PortPath());
+    EXPECT_EQ(g_comPort.PortName(), meter->PortPath().toStdString());
     controller.reset();
     EXPECT_FALSE(g_comPort.IsOpen()) << "the controller closes the port it leaves";
 }

@@ -39,7 +39,9 @@ QString ShortDateFormat(const QLocale& locale) {
 } // namespace
 
 CDialogSetTime::Writer CDialogSetTime::PortWriter() {
-    return [](const QByteArray& command) { g_comPort.Write(command); };
+    return [](const QByteArray& command) {
+        g_comPort.Write({command.constData(), static_cast<std::size_t>(command.size())});
+    };
 }
 
 CDialogSetTime::Clock CDialogSetTime::LocalClock() {
