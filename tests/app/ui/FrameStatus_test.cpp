@@ -1,7 +1,7 @@
 #include "FrameFixture.h"
 
-#include "link/FrameLayout.h"
 #include "app/ui/LockKeys.h"
+#include "link/FrameLayout.h"
 #include "text/GbkCodec.h"
 
 #include <QAction>
