@@ -23,7 +23,8 @@ struct CliEnvironment {
     IConsole* console = nullptr;
     // Add the serial devices the system lists when no --port is given (tests: false).
     bool systemPorts = true;
-    // config.ini for the "ports" key and the language; empty: the one beside the program.
+    // config.ini for the "ports" key and the language; empty: the one the window reads
+    // (GetConfigFilePath: the user's own, else beside the program, else ../lib/pm3200).
     QString configPath;
     std::chrono::milliseconds probeWait{500};
     // Tests: timers are driven by hand, and this is called once the command went to the meter.

@@ -133,6 +133,15 @@ Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts
         return outcome;
     bool truncated = false;
     *read = 0;
+    const bool dataFile =
+        kind == FileKind::SystemParams
+            ? datafiles::IsSystemParamFile(content)
+            : datafiles::IsMeasurementFile(content, kind == FileKind::RealTime
+                                                        ? datafiles::MeasurementFileKind::RealTime
+                                                        : datafiles::MeasurementFileKind::History);
+    if (!dataFile)
+        return Outcome::Failure(FailureKind::Io,
+                                QStringLiteral("it holds no record; it is not a data file"));
     if (kind == FileKind::SystemParams) {
         layouts::ApplySystemParamLayout(store, texts, language);
         *read = datafiles::ReadSystemParamRecords(
@@ -161,20 +170,6 @@ Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts
         return Outcome::Failure(
             FailureKind::TooLarge,
             QStringLiteral("it holds more than %1 records").arg(datafiles::kMaxRecordsPerFile));
-    // No record: only the bytes the program writes for no rows are an empty data file; anything
-    // else is no data file of this kind.
-    if (*read == 0) {
-        if (content.isEmpty())
-            return Outcome::Failure(FailureKind::Io, QStringLiteral("the file is empty"));
-        CRecordStore none;
-        const QByteArray empty = kind == FileKind::RealTime  ? datafiles::WriteRealTimeFile(none)
-                                 : kind == FileKind::History ? datafiles::WriteHistoryFile(none)
-                                                             : QByteArray();
-        if (content != empty)
-            return Outcome::Failure(
-                FailureKind::Io,
-                QStringLiteral("it holds no record; it is no %1").arg(KindName(kind)));
-    }
     return Outcome::Success();
 }
 

@@ -47,9 +47,7 @@ Outcome WriteOutput(const CRecordStore& store, FileKind kind, const QString& pat
 QString Clause(const Outcome& outcome);
 
 // Reads a data file into the store under the window's layout for it; `read` gets the number of
-// records. A file with more records than a file may give is refused (TooLarge); so is one
-// without any record that is not the file the program writes for no rows (an empty or a
-// foreign file).
+// records. A file with more records than a file may give is refused (TooLarge).
 Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
                      UiLanguage language, CRecordStore& store, qsizetype* read);
 

@@ -85,7 +85,7 @@ void CLinkController::OnSerialByte(unsigned char byte) {
     HandleReplyEvents(m_assembler.Feed(byte));
 }
 
-qsizetype CLinkController::OnSerialBytes(const char* data, qsizetype size) {
+std::ptrdiff_t CLinkController::OnSerialBytes(const char* data, std::ptrdiff_t size) {
     ReplyEvents events;
     const qsizetype taken = m_assembler.FeedRun(data, size, events);
     // Only the last byte taken can have reported something.
@@ -252,6 +252,8 @@ void CLinkController::FinishDiscovery() {
         return;
     }
     QByteArray text = m_texts.m_strConnectFailed;
+    if (const QByteArray pointer = ConnectionCheckPointer(m_language); !pointer.isEmpty())
+        text += '\n' + pointer;
     const QByteArray hint = DiscoveryFailureHint(result.refused, m_language);
     if (!hint.isEmpty())
         text += '\n' + hint;

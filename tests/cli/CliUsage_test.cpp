@@ -153,6 +153,39 @@ TEST_F(Usage, ConvertReadsEachKindAndWritesWhatTheWindowWritesAfterOpeningIt) {
     EXPECT_FALSE(QFileInfo::exists(Path("n.csv")));
 }
 
+// A file in which no record begins is no data file: a file error, nothing written. The file the
+// program writes of no rows converts to an empty table.
+TEST_F(Usage, ConvertRefusesAFileWithoutRecords) {
+    const struct {
+        const char* in;
+        QByteArray content;
+    } cases[] = {
+        {"empty.hif", QByteArray()},
+        {"random.ref", QByteArray("\x93\x01garbage bytes\xFF\xFE no record here\r\n")},
+        {"text.syf", QByteArray("[config]\r\nlanguage=1\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        QFile file(Path(c.in));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        m_console.err.clear();
+        EXPECT_EQ(Run({"convert", Path(c.in), Path("n.csv")}), cli::EXIT_FILE);
+        EXPECT_TRUE(m_console.err.contains(
+            QStringLiteral("Cannot read %1: it holds no record; it is not a data file.")
+                .arg(Path(c.in))))
+            << m_console.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("n.csv")));
+    }
+    QFile none(Path("none.hif"));
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.write(QByteArray(1, '\0'));
+    none.close();
+    EXPECT_EQ(Run({"convert", Path("none.hif"), Path("n.csv")}), cli::EXIT_OK);
+    EXPECT_TRUE(QFileInfo::exists(Path("n.csv")));
+}
+
 // The program as a process: its exit codes and JSON.
 class Program : public CliFixture {
 protected:

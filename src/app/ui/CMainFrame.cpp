@@ -421,6 +421,10 @@ void CMainFrame::UpdateLockIndicators(const LockKeyStates& states) {
 }
 
 void CMainFrame::OnStatusText(const QByteArray& gbkText) {
+    // The link pane and LinkStatus never disagree: a pane that says the link is down comes with
+    // the disconnected image, whichever way the link went down.
+    if (!gbkText.isEmpty() && gbkText == m_texts.m_strDisconnected)
+        SetLinkImage(LINK_IMAGE_DISCONNECTED);
     m_strLinkPaneText = gbkText;
     FitLinkPane();
     Q_EMIT StatusTextShown(gbkText);

@@ -49,8 +49,9 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
     };
     if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
         return usageError(UsageErrorText(parser));
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(UnexpectedArgumentText(parser.positionalArguments().first()));
+    // One data file may be named (a file manager opens a file with the program this way).
+    if (parser.positionalArguments().size() > 1)
+        return usageError(UnexpectedArgumentText(parser.positionalArguments().at(1)));
 
     CommandLineOptions o;
     if (parser.isSet(help)) {
@@ -67,24 +68,29 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
         if (!o.ports.contains(path))
             o.ports.append(path);
     }
+    o.file = parser.positionalArguments().value(0);
     o.demo = parser.isSet(demo);
     o.quitAfterShow = parser.isSet(quitAfterShow);
     return o;
 }
 
 QString CommandLineHelpText(const QString& programName) {
-    return QStringLiteral("Usage: %1 [--demo] [--port PATH]...\n"
-                          "Desktop management software for the handheld optical power meter.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --port PATH    also try this serial device when searching for the\n"
-                          "                 meter (may be given several times)\n"
-                          "  --demo         start a simulated meter inside the program; Link\n"
-                          "                 finds it first\n"
-                          "  -v, --version  show the version and exit\n"
-                          "  -h, --help     show this help and exit\n"
-                          "\n"
-                          "The interface language is set in config.ini beside the program.\n")
+    return QStringLiteral(
+               "Usage: %1 [--demo] [--port PATH]... [FILE]\n"
+               "Desktop management software for the handheld optical power meter.\n"
+               "FILE, a data file (.hif, .ref, .syf), is opened as File > Open opens it.\n"
+               "\n"
+               "Options:\n"
+               "  --port PATH    also try this serial device when searching for the\n"
+               "                 meter (may be given several times)\n"
+               "  --demo         start a simulated meter inside the program; Link\n"
+               "                 finds it first\n"
+               "  -v, --version  show the version and exit\n"
+               "  -h, --help     show this help and exit\n"
+               "\n"
+               "The interface language is set in config.ini: the user's own\n"
+               "~/.config/pm3200/config.ini when it exists, else the one beside the\n"
+               "program (installed: /etc/pm3200/config.ini).\n")
         .arg(programName);
 }
 

@@ -4,7 +4,9 @@
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CommandLine.h"
 #include "app/ui/DemoMeter.h"
+#include "app/ui/DesktopIdentity.h"
 #include "app/ui/QtSeams.h"
+#include "app/ui/StartupFile.h"
 #include "app/ui/WhenShown.h"
 #include "common/UiLanguage.h"
 #include "common/UsageWords.h"
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PM_VERSION));
+    SetDesktopIdentity();
     // Parsed again without the options QApplication took for itself (-platform, -style, ...).
     const CommandLineOptions options = ParseCommandLine(QCoreApplication::arguments());
     if (AnsweredAtOnce(options, programName))
@@ -78,6 +81,8 @@ int main(int argc, char** argv) {
     if (demo)
         theApp.MainFrame()->setWindowTitle(
             DemoCaption(theApp.MainFrame()->windowTitle(), ReadUiLanguage()));
+
+    OpenAtStart(*theApp.MainFrame(), options.file);
 
     if (options.quitAfterShow) {
         WhenShown(theApp.MainFrame(), [] {
