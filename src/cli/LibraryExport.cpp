@@ -51,8 +51,8 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     }
     if (sub != QLatin1String("export")) {
         console.Err((sub.isEmpty()
-                         ? QStringLiteral("pm3200-cli library: name what to do.\n")
-                         : QStringLiteral("pm3200-cli library: unknown command '%1'.\n").arg(sub)) +
+                         ? QStringLiteral("pm3200-cli library: name what to do\n")
+                         : QStringLiteral("pm3200-cli library: unknown command '%1'\n").arg(sub)) +
                     LibraryHelp());
         return EXIT_USAGE;
     }

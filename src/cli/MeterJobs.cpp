@@ -247,7 +247,7 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
         std::optional<limits::LimitProfile> profile;
         if (const std::optional<int> stop =
                 FindProfileInEffect(p, *env.console, named, exists && opened ? &lib : nullptr,
-                                    opened ? QString() : opened.Detail(), &profile))
+                                    opened ? QString() : Clause(opened), &profile))
             return *stop;
         if (profile)
             summary = WorkbookSummary{std::move(*profile), Language(env)};

@@ -225,7 +225,7 @@ QString ChecklistText(const DoctorTexts& t, const DoctorReport& report) {
                                : line.status == CheckStatus::Problem ? T(t.statusProblem)
                                                                      : T(t.statusNotRun);
         lines << status + QLatin1Char(' ') + label +
-                     (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+                     (detail.isEmpty() ? QString() : T(t.checkDetail) + detail);
     }
     return lines.join(QLatin1Char('\n'));
 }

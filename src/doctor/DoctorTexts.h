@@ -46,6 +46,7 @@ struct DoctorTexts {
     const char* checkHolders;  // do other programs hold them
     const char* checkServices; // ModemManager, brltty
     const char* checkMeter;    // the probe or scan
+    const char* checkDetail;   // between a check's label and its detail
     const char* oneProblem;    // after a check's label
     const char* manyProblems;  // %1 how many (2 or more)
     const char* meterFoundOn;  // %1 port
