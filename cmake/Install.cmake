@@ -5,6 +5,8 @@
 #                               configuration below (the program reads the file beside itself)
 #   /etc/pm3200/config.ini      the configuration (for the prefix /usr; <prefix>/etc otherwise),
 #                               a conffile of the package: an upgrade keeps the user's edits
+#                               (from 1.0 too, where the file beside the program was a plain
+#                               one: packaging/debian/preinst)
 #   <prefix>/bin/pm3200         a launcher that starts the program from its directory
 #   <prefix>/bin/pm3200-cli     the command-line program (finds ../lib/pm3200/config.ini)
 #   <prefix>/share/             the desktop entry, the data files' MIME types, the icon (SVG and
@@ -148,6 +150,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles)
+# The maintainer scripts carry an edited config.ini of the layout before 1.0.1 (a plain file
+# beside the program) over into the conffile.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/debian/preinst ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

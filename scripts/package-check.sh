@@ -8,6 +8,10 @@
 #   file with the column titles of that config.ini, and a user's own ~/.config/pm3200/config.ini
 #   comes first; it downloads from the meter simulator on a pseudo-terminal named only by the
 #   ports= key; an upgrade keeps the edited config.ini; a purge leaves nothing behind;
+# - an upgrade from 1.0 (a package made here with that layout: config.ini a plain file beside
+#   the program) brings an edited config.ini to /etc/pm3200/config.ini without a question, the
+#   installed pm3200-cli reads it and later upgrades keep it; an unedited one gives way to the
+#   default;
 # - the data files' MIME types are found by extension and by content, and the desktop entry
 #   and the metainfo pass their validators.
 #
@@ -62,12 +66,19 @@ dpkg-deb -e "$deb" "$work/control"
     fail "conffiles: $(cat "$work/control/conffiles")"
 
 # Installed with dpkg into a root of its own (its own database; the dependencies are those of
-# this machine).
+# this machine). The root holds no shell, so the maintainer scripts run outside it, on the paths
+# under DPKG_ROOT that dpkg gives them.
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-pmdpkg() { dpkg --root="$root" --log="$work/dpkg.log" --force-not-root --force-depends "$@"; }
+pmdpkg() {
+    dpkg --root="$root" --log="$work/dpkg.log" --force-not-root --force-depends \
+        --force-script-chrootless "$@" </dev/null
+}
 pmdpkg -i "$deb" >/dev/null
+default=$(printf '[config]\r\nlanguage=1\r')
+[ "$(cat "$root/etc/pm3200/config.ini")" = "$default" ] ||
+    fail "a fresh install's config.ini is not the default"
 
 for f in usr/bin/pm3200 usr/bin/pm3200-cli usr/lib/pm3200/pm3200 usr/lib/pm3200/config.ini \
     etc/pm3200/config.ini usr/lib/pm3200/help_opm_e.html usr/lib/pm3200/help_opm_c.html \
@@ -143,6 +154,57 @@ pmdpkg --purge pm3200 >/dev/null
 left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
 [ -z "$left" ] || fail "left after the purge: $left"
 echo "package-check: an upgrade keeps the edited config.ini; the purge leaves nothing"
+
+# An upgrade from 1.0, whose /usr/lib/pm3200/config.ini was a plain file and no conffile: a
+# package of that layout, with the default 1.0 shipped.
+old=$work/old
+mkdir -p "$old/DEBIAN" "$old/usr/lib/pm3200"
+printf '[config]\r\nlanguage=1\r\n' >"$old/usr/lib/pm3200/config.ini"
+cat >"$old/DEBIAN/control" <<EOF
+Package: pm3200
+Version: 1.0
+Architecture: $(dpkg-deb -f "$deb" Architecture)
+Maintainer: $(dpkg-deb -f "$deb" Maintainer)
+Description: $(dpkg-deb -f "$deb" Description | head -n 1)
+EOF
+dpkg-deb -b --root-owner-group "$old" "$work/old.deb" >/dev/null
+conffile_md5() {
+    dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' pm3200 | awk '{print $2}'
+}
+edit=$(printf '[config]\r\nlanguage=0\r')
+oldconf=$root/usr/lib/pm3200/config.ini
+for case in edited unedited; do
+    pmdpkg -i "$work/old.deb" >/dev/null
+    [ -f "$oldconf" ] && [ ! -L "$oldconf" ] || fail "1.0 did not install a plain config.ini"
+    if [ $case = edited ]; then printf '%s\n' "$edit" >"$oldconf"; fi
+    # No question on the way (dpkg would read the answer from /dev/null and fail).
+    pmdpkg -i "$deb" >"$work/upgrade.out" || fail "the upgrade from 1.0 ($case) failed"
+    [ "$(readlink "$oldconf")" = /etc/pm3200/config.ini ] ||
+        fail "after the upgrade from 1.0 usr/lib/pm3200/config.ini is no link"
+    want=$default
+    if [ $case = edited ]; then want=$edit; fi
+    [ "$(cat "$root/etc/pm3200/config.ini")" = "$want" ] ||
+        fail "the upgrade from 1.0 ($case) left /etc/pm3200/config.ini as" \
+            "$(cat -A "$root/etc/pm3200/config.ini")"
+    [ ! -e "$root/etc/pm3200/config.ini.before-1.0.1" ] || fail "the kept copy is left over"
+    # dpkg records the package's default: where the file differs, it is the user's.
+    [ "$(conffile_md5)" = "$(md5sum <"$src/resources/config.ini" | cut -d ' ' -f 1)" ] ||
+        fail "dpkg records the conffile's checksum $(conffile_md5)"
+    if [ $case = edited ]; then
+        grep -q 'Keeping your edited' "$work/upgrade.out" || fail "the upgrade said nothing"
+        cli convert "$src/tests/data/fixtures/history_3.hif" "$work/moved.csv" >/dev/null
+        chinese=$(head -n 1 "$work/moved.csv" | iconv -f GBK -t UTF-8 | tr -d '\r')
+        [[ "$chinese" == *波长* ]] || fail "the moved config.ini was not read: '$chinese'"
+        pmdpkg -i "$work/next.deb" >/dev/null
+        [ "$(cat "$root/etc/pm3200/config.ini")" = "$edit" ] ||
+            fail "the next upgrade did not keep the moved config.ini"
+    fi
+    pmdpkg --purge pm3200 >/dev/null
+    left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
+    [ -z "$left" ] || fail "left after the purge: $left"
+done
+echo "package-check: an upgrade from 1.0 moves an edited config.ini to /etc/pm3200 (read by" \
+    "pm3200-cli, kept by the next upgrade); an unedited one gives way to the default"
 
 # The data files' types, by extension and by content (a file manager's view of them).
 dpkg-deb -x "$deb" "$work/unpacked"

@@ -101,7 +101,7 @@ TEST_F(Installed, TheInstalledProgramStartsFromTheLauncherAndItsDirectory) {
         const QString path = Path(QString::fromLatin1(program));
         const ChildRun version = Start(path, {QStringLiteral("--version")});
         EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
-        EXPECT_TRUE(version.out.startsWith(QStringLiteral("pm3200 1.0\n")))
+        EXPECT_TRUE(version.out.startsWith(QStringLiteral("pm3200 1.0.1\n")))
             << version.out.toStdString();
         const ChildRun shown = Start(path, {QStringLiteral("--quit-after-show")});
         EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();

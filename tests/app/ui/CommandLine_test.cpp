@@ -157,13 +157,13 @@ TEST(CommandLine, HelpAndVersionNeedNoWindowSystem) {
 TEST(CommandLine, QtsOwnOptionsAreNotErrors) {
     const RunResult r = RunProgram({"-platform", "offscreen", "--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0.1\n")) << r.out.toStdString();
 }
 
 TEST(CommandLine, ProgramPrintsItsVersionAndExitsWithZero) {
     const RunResult r = RunProgram({"--version"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0.1\n")) << r.out.toStdString();
 }
 
 TEST(CommandLine, ProgramRejectsUnknownArgumentsWithExitCodeTwo) {
