@@ -40,10 +40,6 @@ QString ErrorName(FailureKind e) {
     }
 }
 
-Outcome OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path, LineSettings{9600, 'N', 8, 1});
-}
-
 class ComPortOpen : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -176,7 +176,6 @@ public:
     QList<QAction*> ToolbarActions() const { return m_toolbarActions; }
     QAction* LinkStatusAction() const { return m_linkStatusAction; }
     const QList<QIcon>& ImageList() const { return m_imageList; }
-    const QList<QMenu*>& ChineseMenus() const { return m_menuChinese; }
     const QList<QMenu*>& EnglishMenus() const { return m_menuEnglish; }
     QLabel* LinkPane() const { return m_linkPane; }
     // Panes 2 to 4: CAPS, NUM, scroll lock.
