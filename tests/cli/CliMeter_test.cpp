@@ -367,8 +367,7 @@ TEST_F(SetClock, AStrayLeadByteBeforeTheCommandLeavesTheWholeAnswer) {
         s.Link().OnSerialByte(0xB2);
         ASSERT_EQ(g_strReceived, QByteArray("\xB2"));
     };
-    EXPECT_EQ(Run({"set-clock", "--port", Port(), "--time", "2012-11-27 05:29:50"}),
-              cli::EXIT_OK)
+    EXPECT_EQ(Run({"set-clock", "--port", Port(), "--time", "2012-11-27 05:29:50"}), cli::EXIT_OK)
         << m_console.err.toStdString();
     EXPECT_EQ(m_console.out, QString::fromUtf8("Meter: 设置成功\n"));
 }
