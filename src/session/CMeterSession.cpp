@@ -2,7 +2,6 @@
 
 #include "common/ProgramState.h"
 #include "data/RecordLayouts.h"
-#include "data/Records.h"
 #include "library/LibraryRecorder.h"
 #include "library/LibraryRows.h"
 #include "library/ResultsLibrary.h"
