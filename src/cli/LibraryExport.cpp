@@ -4,9 +4,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/MessageTexts.h"
-#include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
 #include "library/LibraryQuery.h"
+#include "library/LibraryRows.h"
 #include "library/ResultsLibrary.h"
 
 #include <QFileInfo>
@@ -195,13 +195,7 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
 
     // The rows as the window shows records of the library on its text page.
     CRecordStore rows;
-    layouts::ApplyMeasurementLayout(rows, LoadMainTexts(Language(env)),
-                                    layouts::kDownloadDescriptionWidth);
-    for (const library::LibraryRecord& r : records) {
-        const int row = rows.InsertRow(rows.RowCount(), r.cells[COL_NO]);
-        for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
-            rows.SetCellText(row, c, r.cells[c]);
-    }
+    (void)library::ListAsHistory(rows, LoadMainTexts(Language(env)), records);
     const std::optional<WorkbookSummary> summary =
         profile ? std::optional(WorkbookSummary{*profile, Language(env)}) : std::nullopt;
     if (const Outcome written =

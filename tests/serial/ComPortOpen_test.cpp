@@ -40,10 +40,6 @@ QString ErrorName(FailureKind e) {
     }
 }
 
-PortOpenResult OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path.toStdString(), LineSettings{9600, 'N', 8, 1});
-}
-
 class ComPortOpen : public ::testing::Test {
 protected:
     void SetUp() override {

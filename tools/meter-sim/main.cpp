@@ -1,5 +1,5 @@
 // pm3200-meter-sim: plays the meter on a pseudo-terminal until interrupted.
-#include "MeterSim.h"
+#include "metersim/MeterSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "MeterSim.h"
+#include "metersim/MeterSim.h"
 
 #include <atomic>
 #include <cerrno>

@@ -9,7 +9,7 @@
 // end text, or the single byte "H" when none is stored; "E A\r" deletes all and "E nnnn\r" the
 // record at that position, both answered "E"; "T yy/mm/dd hh:mm:ss\r" -> "设置成功$", or
 // "设置失败$" when malformed. Anything else is counted and not answered.
-#include "MeterRecords.h"
+#include "metersim/MeterRecords.h"
 
 #include <QByteArray>
 #include <QString>
