@@ -13,6 +13,7 @@ PACKAGES=(
     python3 python3-openpyxl poppler-utils
     fonts-wqy-microhei
     desktop-file-utils appstream
+    g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

@@ -64,6 +64,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/pm3200-wine.XXXXXX")
 export WINEPREFIX=$WORK/prefix
 export WINEARCH=win64
 export WINEDEBUG=-all
+# What Wine and its server say goes here (shown when a step fails), not into the test output.
+WINE_LOG=$WORK/wine.log
 # No Mono or Gecko installers (they would ask, and wait for ever); no display needed.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY
@@ -101,19 +103,22 @@ wine_step() { # wine_step <what> <command...>
     local what=$1
     shift
     if ! timeout "$WINE_TIMEOUT" "$@"; then
+        tail -n 20 "$WINE_LOG" >&2 || true
         fail "Wine step failed or took more than ${WINE_TIMEOUT}s: $what"
     fi
 }
 
 step "Wine prefix (first start)"
-wine_step "wineboot -i" wineboot -i >/dev/null 2>&1
+wine_step "wineboot -i" wineboot -i >/dev/null 2>>"$WINE_LOG"
 wine_step "wineserver -w (first start finished)" wineserver -w >/dev/null 2>&1
 
 step "simulators on pseudo-terminals, mapped as COM1 and COM2"
 start_sim "$WORK/meter" "$WORK/meter.out" --records "$RECORDS" --byte-delay-us 0 \
     --history-out "$WORK/history.bin" --stamp-drained
-wine_step "map COM1" wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$WORK/meter" /f >/dev/null
-wine_step "map COM2" wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$WORK/vanish" /f >/dev/null
+wine_step "map COM1" wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$WORK/meter" /f \
+    >/dev/null 2>>"$WINE_LOG"
+wine_step "map COM2" wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$WORK/vanish" /f \
+    >/dev/null 2>>"$WINE_LOG"
 # The mapping takes effect when Wine starts again.
 wine_step "wineserver -k" wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1 || true
@@ -128,7 +133,8 @@ run_tests() { # run_tests <label> <meter port> <vanish port> <missing port> <his
     step "tests: $label"
     if ! PM_TEST_METER_PORT=$meter PM_TEST_VANISH_PORT=$vanish PM_TEST_VANISH_AFTER=$VANISH_AFTER \
         PM_TEST_MISSING_PORT=$missing PM_TEST_HISTORY=$history \
-        timeout "$WINE_TIMEOUT" "$@"; then
+        timeout "$WINE_TIMEOUT" "$@" 2>>"$WINE_LOG"; then
+        tail -n 20 "$WINE_LOG" >&2 || true
         fail "the serial tests failed or took more than ${WINE_TIMEOUT}s: $label"
     fi
 }
