@@ -202,6 +202,21 @@ TEST_F(ComPortMeter, AMissingPortIsNotFoundWithTheSystemsText) {
     }
 }
 
+TEST_F(ComPortMeter, AFailedConfigurationStepIsReportedOnceAndLeavesThePortOpen) {
+    CComPort port;
+    RecordingOwner owner;
+    ASSERT_TRUE(port.Open(&owner, run.meter, LineSettings{9600, 'X', 8, 1}).Ok());
+    ASSERT_TRUE(owner.queue.RunUntil([&] { return !owner.errors.empty(); }, 5s));
+    owner.queue.RunFor(100ms);
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_STREQ(owner.errors[0].operation, "BuildCommDCB()");
+    EXPECT_NE(owner.errors[0].systemError, 0);
+    EXPECT_GT(SystemErrorText(owner.errors[0].systemError).size(), 3u);
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(owner.failures, 0);
+    port.Close();
+}
+
 TEST_F(ComPortMeter, CloseWhileTheMonitorWaitsEndsItAtOnce) {
     struct Case {
         const char* name;
