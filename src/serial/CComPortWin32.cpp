@@ -19,17 +19,9 @@
 #include "serial/CComPort.h"
 
 #include "serial/PortEvents.h"
-#include "serial/WinText.h"
-#include "serial/WindowsPorts.h"
-
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/WinDevice.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -41,81 +33,6 @@ CComPort g_comPort;
 namespace {
 
 constexpr DWORD kReadChunk = 64 * 1024;
-constexpr DWORD kInQueue = 64 * 1024;               // recommended driver queues (SetupComm)
-constexpr DWORD kOutQueue = 1024;                   // the write buffer size of the meter's commands
-constexpr char kEventChar = 'q';                    // the event character (EV_RXFLAG)
-constexpr DWORD kEventMask = EV_RXCHAR | EV_RXFLAG; // set as the meter's line asks; not waited on
-constexpr DWORD kIdleReadMs = 60 * 1000;
-
-// Errors that mean the device is gone or hung up (USB adapter unplugged, the other side of a
-// mapped pseudo-terminal closed): they end the link without an error report of their own.
-bool IsHangUpError(DWORD e) {
-    switch (e) {
-    case ERROR_BROKEN_PIPE:
-    case ERROR_OPERATION_ABORTED:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_BAD_COMMAND:
-    case ERROR_GEN_FAILURE:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEV_NOT_EXIST:
-    case ERROR_INVALID_HANDLE:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_NOT_READY:
-        return true;
-    default:
-        return false;
-    }
-}
-
-FailureKind ErrorOfOpen(DWORD e) {
-    switch (e) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DEV_NOT_EXIST:
-        return FailureKind::NotFound;
-    case ERROR_ACCESS_DENIED: // a COM port held by another program
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-        return FailureKind::Busy;
-    default:
-        return FailureKind::Io;
-    }
-}
-
-// "COM3" and "\\.\COM3" both open as the device path "\\.\COM3" (COM10 and above need it).
-std::wstring DevicePath(const std::string& portName) {
-    const std::wstring wide = serial::WideFromUtf8(portName);
-    if (wide.rfind(L"\\\\.\\", 0) == 0)
-        return wide;
-    return L"\\\\.\\" + wide;
-}
-
-// The name of the claim on a port, the same for "COM3", "com3" and "\\.\COM3", in the session's
-// namespace.
-std::wstring ClaimName(const std::string& portName) {
-    const int number = serial::WindowsPortNumber(portName);
-    std::wstring name = L"Local\\pm3200-serial-";
-    if (number >= 0)
-        return name + L"COM" + std::to_wstring(number);
-    for (wchar_t c : serial::WideFromUtf8(portName))
-        name += c == L'\\' ? L'_' : static_cast<wchar_t>(towupper(c));
-    return name;
-}
-
-void CloseDevice(HANDLE h) {
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    // Nothing may wait for unsent bytes when the port goes.
-    (void)PurgeComm(h, PURGE_TXABORT | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_RXCLEAR);
-    (void)CloseHandle(h);
-}
-
-void Purge(HANDLE h) {
-    (void)PurgeComm(h, PURGE_TXABORT | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_RXCLEAR);
-}
-
 // One overlapped operation's block and event, for one handle at a time.
 struct Overlapped {
     OVERLAPPED ov{};
@@ -135,54 +52,6 @@ struct Overlapped {
         return &ov;
     }
 };
-
-struct ConfigureResult {
-    const char* op = nullptr;
-    DWORD error = 0;
-    bool ok() const { return op == nullptr; }
-};
-
-// The configuration steps, in the order and with the names of the error report.
-ConfigureResult Configure(HANDLE h, const LineSettings& line) {
-    // Recommended sizes only: a driver may keep its own, so a refusal is no error.
-    (void)SetupComm(h, kInQueue, kOutQueue);
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = kIdleReadMs;
-    timeouts.WriteTotalTimeoutMultiplier = 10;
-    timeouts.WriteTotalTimeoutConstant = 1000;
-    if (!SetCommTimeouts(h, &timeouts))
-        return {"SetCommTimeouts()", GetLastError()};
-    if (!SetCommMask(h, kEventMask))
-        return {"SetCommMask()", GetLastError()};
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(h, &dcb))
-        return {"GetCommState()", GetLastError()};
-    const std::wstring definition =
-        L"baud=" + std::to_wstring(line.baud) + L" parity=" + static_cast<wchar_t>(line.parity) +
-        L" data=" + std::to_wstring(line.dataBits) + L" stop=" + std::to_wstring(line.stopBits);
-    if (!BuildCommDCBW(definition.c_str(), &dcb))
-        return {"BuildCommDCB()", GetLastError()};
-    // Raw, no flow control, receiver on, RTS and DTR on (BuildCommDCB resets the flow fields,
-    // so they are set after it).
-    dcb.fBinary = TRUE;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDtrControl = DTR_CONTROL_ENABLE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    dcb.fAbortOnError = FALSE;
-    dcb.EvtChar = kEventChar;
-    if (!SetCommState(h, &dcb))
-        return {"SetCommState()", GetLastError()};
-    return {};
-}
 
 } // namespace
 
@@ -217,12 +86,12 @@ struct CComPort::Impl {
     // Closes the port's handle and gives up the claim on its name (caller holds mutex).
     void ClosePortLocked(HANDLE port);
 
-    // The program's claim on the port's name while the handle is open (see ClaimName).
+    // The program's claim on the port's name while the handle is open (serial::OpenDevice).
     HANDLE claim = nullptr;
 };
 
 void CComPort::Impl::ClosePortLocked(HANDLE port) {
-    CloseDevice(port);
+    serial::CloseDevice(port);
     if (handle == port)
         handle = INVALID_HANDLE_VALUE;
     if (claim) {
@@ -279,7 +148,7 @@ CComPort::Impl::Result CComPort::Impl::PerformWrite(HANDLE port, std::uint64_t g
         writePending = false;
     }
     // Every command starts on an empty line: nothing unread in the driver or in our queue.
-    Purge(port);
+    serial::Purge(port);
     events->Discard(gen);
     if (text.empty())
         return Result::Done;
@@ -298,7 +167,7 @@ CComPort::Impl::Result CComPort::Impl::PerformWrite(HANDLE port, std::uint64_t g
         (void)GetOverlappedResult(port, ov, &written, FALSE);
     }
     if (error != 0 && error != ERROR_IO_PENDING) {
-        if (IsHangUpError(error))
+        if (serial::IsHangUpError(error))
             return Result::Failed;
         events->PushError(gen, {"WriteFile()", static_cast<int>(error)});
         return Result::Done; // the command is lost; the port goes on
@@ -309,7 +178,7 @@ CComPort::Impl::Result CComPort::Impl::PerformWrite(HANDLE port, std::uint64_t g
 }
 
 void CComPort::Impl::Monitor(HANDLE port, std::uint64_t gen) {
-    Purge(port);
+    serial::Purge(port);
     std::vector<char> buffer(kReadChunk);
     Overlapped readIo;
     Overlapped writeIo;
@@ -359,7 +228,7 @@ void CComPort::Impl::Monitor(HANDLE port, std::uint64_t gen) {
             } else if (const DWORD e = GetLastError(); e == ERROR_IO_PENDING) {
                 reading = true;
             } else {
-                if (!IsHangUpError(e))
+                if (!serial::IsHangUpError(e))
                     events->PushError(gen, {"ReadFile()", static_cast<int>(e)});
                 failPort();
             }
@@ -390,7 +259,7 @@ void CComPort::Impl::Monitor(HANDLE port, std::uint64_t gen) {
             DWORD n = 0;
             if (!GetOverlappedResult(port, &readIo.ov, &n, FALSE)) {
                 const DWORD e = GetLastError();
-                if (!IsHangUpError(e))
+                if (!serial::IsHangUpError(e))
                     events->PushError(
                         gen, {"GetOverlappedResults() in ReadFile()", static_cast<int>(e)});
                 failPort();
@@ -448,7 +317,7 @@ PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
     d->events->Detach();
     d->EndThread();
 
-    ConfigureResult failure;
+    serial::WinConfigureResult failure;
     {
         std::lock_guard lock(d->mutex);
         d->ClosePortLocked(d->handle);
@@ -469,34 +338,11 @@ PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
             return PortOpenResult::Failure(
                 kind, portName + ": " + SystemErrorText(static_cast<int>(e)), static_cast<int>(e));
         };
-        if (portName.empty())
-            return refuse(FailureKind::NotFound, ERROR_FILE_NOT_FOUND);
-        // A port this program holds is busy also where the driver would share it (Wine's serial
-        // ports do): the claim is a named object that lives while the port is open.
-        SetLastError(ERROR_SUCCESS);
-        const HANDLE claim = CreateEventW(nullptr, TRUE, FALSE, ClaimName(portName).c_str());
-        if (!claim)
-            return refuse(FailureKind::Io, GetLastError());
-        if (GetLastError() == ERROR_ALREADY_EXISTS) {
-            CloseHandle(claim);
-            return refuse(FailureKind::Busy, ERROR_ACCESS_DENIED);
-        }
-        // No sharing: a COM port is exclusive by nature, a second open gets ERROR_ACCESS_DENIED.
-        const HANDLE h = CreateFileW(DevicePath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD e = GetLastError();
-            CloseHandle(claim);
-            return refuse(ErrorOfOpen(e), e);
-        }
-        DCB probe{};
-        probe.DCBlength = sizeof probe;
-        if (!GetCommState(h, &probe)) {
-            const DWORD e = GetLastError();
-            CloseHandle(h);
-            CloseHandle(claim);
-            return refuse(FailureKind::NotSerialDevice, e);
-        }
+        const serial::WinOpenResult opened = serial::OpenDevice(portName);
+        if (opened.handle == INVALID_HANDLE_VALUE)
+            return refuse(opened.error, opened.errorNumber);
+        const HANDLE h = opened.handle;
+        const HANDLE claim = opened.claim;
         d->handle = h;
         d->claim = claim;
         d->portName = portName;
@@ -504,8 +350,8 @@ PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
         if (!d->stopEvent || !d->writeEvent)
             failure = {"SetCommMask()", GetLastError()};
         if (failure.ok())
-            failure = Configure(h, line);
-        Purge(h);
+            failure = serial::ConfigureLine(h, line);
+        serial::Purge(h);
     }
 
     const std::uint64_t period = d->events->Attach(owner);
