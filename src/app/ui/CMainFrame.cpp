@@ -198,7 +198,8 @@ void CMainFrame::RecordMeterRows() {
     library::CLibraryRecorder* recorder = Recorder();
     if (!recorder)
         return;
-    recorder->RecordMeterRows(g_nReadMode == READ_HISTORY, QString::fromStdString(g_comPort.PortName()));
+    recorder->RecordMeterRows(g_nReadMode == READ_HISTORY,
+                              QString::fromStdString(g_comPort.PortName()));
     // The end of a download is written at once, when its last reply has been parsed.
     if (m_bRecordingDownload && !(m_hooks.isReadingHistory && m_hooks.isReadingHistory()) &&
         g_pPage1->Parser().Pending() == 0) {
