@@ -112,22 +112,20 @@ TEST_F(ComPortMeter, AWriteWhileBytesArriveDropsTheUndeliveredAndTheAnswerFollow
     owner.queue.RunFor(100ms);
     ASSERT_EQ(owner.received.back(), '?');
     EXPECT_EQ(owner.received.compare(0, before, run.history, 0, before), 0);
-    // After the write: what the monitor thread had already taken from the driver when the
-    // write came (a continuation of the prefix, maybe empty), then the rest of the history from
-    // some later point on (the purge dropped what the driver held), then the answer; never a
-    // byte twice, never one out of order.
+    // After the write: what the monitor thread took from the driver between the write's call
+    // and the moment it performed it (a later piece of the history, maybe empty), then the rest
+    // of the history from some later point on (the purge dropped what the driver held), then
+    // the answer: two pieces of the history in order, after the prefix; never a byte twice.
     const std::string after = owner.received.substr(before, owner.received.size() - before - 1);
-    std::size_t continued = 0; // common prefix of after and the history's rest
-    while (continued < after.size() && before + continued < run.history.size() &&
-           after[continued] == run.history[before + continued])
-        ++continued;
     std::size_t tail = 0; // common suffix of after and the history
     while (tail < after.size() && tail < run.history.size() &&
            after[after.size() - 1 - tail] == run.history[run.history.size() - 1 - tail])
         ++tail;
-    const std::size_t split = after.size() - std::min(tail, after.size());
-    EXPECT_LE(split, continued) << "bytes after the write that are no part of the history";
-    EXPECT_GE(run.history.size() - (after.size() - split), before + split) << "a byte twice";
+    const std::string taken = after.substr(0, after.size() - tail);
+    const std::size_t at = taken.empty() ? before : run.history.find(taken, before);
+    ASSERT_NE(at, std::string::npos) << taken.size() << " bytes after the write are no piece "
+                                     << "of the history after the prefix";
+    EXPECT_LE(at + taken.size(), run.history.size() - tail) << "a byte twice";
     EXPECT_TRUE(owner.errors.empty());
     EXPECT_EQ(owner.failures, 0);
 
