@@ -264,7 +264,8 @@ TEST_F(ComPortOpen, APseudoTerminalWithoutModemLinesOpensWithoutAnError) {
 TEST_F(ComPortOpen, AnErrorOfAnOpenOnAWorkerReachesTheOwnersThread) {
     CComPort port;
     bool opened = false;
-    std::thread worker([&] { opened = port.Open(&owner, slave.toStdString(), LineSettings{12345}).Ok(); });
+    std::thread worker(
+        [&] { opened = port.Open(&owner, slave.toStdString(), LineSettings{12345}).Ok(); });
     worker.join();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(owner.errors.empty()) << "nothing is delivered on the worker";

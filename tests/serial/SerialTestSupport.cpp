@@ -106,8 +106,7 @@ std::optional<ChildOpen> OpenAsNobody(const QString& path) {
         QByteArray reply;
         {
             CComPort port;
-            const PortOpenResult opened =
-                port.Open(nullptr, native.toStdString(), LineSettings{});
+            const PortOpenResult opened = port.Open(nullptr, native.toStdString(), LineSettings{});
             reply = (opened ? "1" : "0") + QByteArray::number(static_cast<int>(opened.Kind())) +
                     ":" + QByteArray::fromStdString(port.LastOpenDeviceAccess().group);
         }
