@@ -10,42 +10,20 @@
 #include "app/ui/HelpLauncher.h"
 #include "app/ui/PageCommands.h"
 #include "data/ui/CPage1.h"
-#include "doctor/MachineProbe.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
-#include "limits/LimitTexts.h"
-#include "limits/ProfileChoice.h"
 #include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
-#include "link/PortCandidates.h"
 #include "link/Protocol.h"
-#include "serial/CComPort.h"
 #include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QTabBar>
-#include <QUrl>
 
 CMainFrame* g_pMainFrame = nullptr;
-
-CMainFrame::Services CMainFrame::DefaultServices() {
-    Services s;
-    s.closePort = [] { g_comPort.Close(); };
-    s.quit = [] { QCoreApplication::quit(); };
-    s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
-    s.programDir = [] { return QCoreApplication::applicationDirPath(); };
-    s.clockWriter = CDialogSetTime::PortWriter();
-    s.libraryPath = [] { return library::CResultsLibrary::DefaultPath(); };
-    return s;
-}
 
 CMainFrame::CMainFrame(QWidget* parent, Services services)
     : QMainWindow(parent), m_services(std::move(services)) {
@@ -68,6 +46,7 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
         m_pToolBar = new CFrameToolBar(*this, EnglishToolbar(), newAction);
     m_wndStatusBar = new CFrameStatusBar(this);
     setStatusBar(m_wndStatusBar);
+    m_pLimits = new CFrameLimits(m_language, *m_wndStatusBar, this);
     // The window starts with the Chinese menu bar; the texts' language may switch it.
     m_pMenus = std::make_unique<CFrameMenus>(*this, newAction);
     SwitchMenu();
@@ -144,28 +123,12 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
             PrintPage(*page, m_texts.m_strReportTitle, m_language, this);
     };
     // The library window judges by the profile chosen for the program, built-in ones included.
-    h.currentProfile = [this] { return limits::ChosenProfile(m_pProfileStore); };
+    h.currentProfile = [this] { return m_pLimits->Chosen(); };
     h.pageMessage = [this](PrivateMessage message) {
         if (CPage1* page = TextPage())
             SendPageMessage(*page, message);
     };
     return h;
-}
-
-CLinkController* CMainFrame::LinkController() const {
-    return &m_pSession->Link();
-}
-
-library::CLibraryRecorder* CMainFrame::Recorder() {
-    return m_pSession->Recorder();
-}
-
-library::CLibraryWindow* CMainFrame::LibraryWindow() const {
-    return m_pLibrary->Window();
-}
-
-bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {
-    return m_pLibrary->ShowRecords(ids);
 }
 
 CPM3200_ProjectView* CMainFrame::View() const {
@@ -317,22 +280,9 @@ void CMainFrame::OnAbout() {
         m_services.runDialog(dialog);
 }
 
-void CMainFrame::OnResultsLibrary() {
-    m_pLibrary->ShowWindow();
-}
-
 void CMainFrame::OnConnectionCheck() {
-    // The ports the user named are checked too: pseudo-terminals and odd devices are not listed.
     CConnectionCheckDialog dialog(
-        m_language,
-        [this] {
-            QStringList ports = LinkController()->ExplicitPorts();
-            if (!LinkController()->PortSources().configPath.isEmpty())
-                ports += ConfiguredPorts(LinkController()->PortSources().configPath);
-            // The ports Link tries: the devices it skips are told, as pm3200-cli doctor does.
-            return doctor::FormatReportText(doctor::CheckThisMachine(
-                ports, PortCandidates(LinkController()->PortSources()), m_language));
-        },
+        m_language, [this] { return LinkPortsReport(LinkController()->PortSources(), m_language); },
         this);
     if (m_services.runDialog)
         m_services.runDialog(dialog);
@@ -345,14 +295,14 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnPassFailLimits() {
-    CDialogLimits dialog(m_pProfileStore, m_language, this);
+    CDialogLimits dialog(ProfileStore(), m_language, this);
     if (m_services.runDialog)
         m_services.runDialog(dialog);
     // Also after Cancel: a profile saved in the dialog may be the chosen one.
     ApplyLimitProfile();
 }
 
-// ---- What the session reports, and the pass/fail counts of the text data page.
+// ---- What the session and the text data page report.
 
 void CMainFrame::OnStatusText(const QByteArray& gbkText) {
     // The link pane and LinkStatus never disagree: a pane that says the link is down comes with
@@ -368,15 +318,6 @@ void CMainFrame::PostStatusText(const QByteArray& gbkText) {
         this, [this, gbkText] { OnStatusText(gbkText); }, Qt::QueuedConnection);
 }
 
-void CMainFrame::SetLinkImage(int image) {
-    if (m_pToolBar)
-        m_pToolBar->SetLinkImage(image);
-}
-
-int CMainFrame::LinkImage() const {
-    return m_pToolBar ? m_pToolBar->LinkImage() : -1;
-}
-
 void CMainFrame::OnClockResult(const QByteArray& reply) {
     if (gbk::Contains(reply, protocol::SuccessMarker())) {
         if (CPage1* page = TextPage())
@@ -387,31 +328,9 @@ void CMainFrame::OnClockResult(const QByteArray& reply) {
     OnSetClock();
 }
 
-void CMainFrame::SetProfileStore(limits::IProfileStore* store) {
-    m_pProfileStore = store;
-    ApplyLimitProfile();
-}
-
 void CMainFrame::AttachPage(CPage1& page) {
     m_pTextPage = &page;
-    connect(&page.Verdicts(), &CRowVerdicts::Changed, this, &CMainFrame::UpdateLimitsPane);
-    page.SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
-}
-
-void CMainFrame::ApplyLimitProfile() {
-    if (CPage1* page = TextPage())
-        page->SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
-    UpdateLimitsPane();
-}
-
-void CMainFrame::UpdateLimitsPane() {
-    const CRowVerdicts* verdicts = TextPage() ? &TextPage()->Verdicts() : nullptr;
-    if (!verdicts || !verdicts->Active()) {
-        m_wndStatusBar->HideLimitsText();
-        return;
-    }
-    m_wndStatusBar->ShowLimitsText(limits::StatusText(
-        limits::LoadLimitTexts(m_language), verdicts->Profile()->name, verdicts->Counts()));
+    m_pLimits->Attach(page);
 }
 
 // ---- The language, the menu bar and the window's own events.

@@ -7,18 +7,21 @@
 // real ones when it is built; effects on the world outside the window (closing the port, ending
 // the program, opening files on the desktop, running modal dialogs) go through services that
 // tests replace. UI thread only.
+#include "app/ui/CFrameLimits.h"
 #include "app/ui/CFrameMenus.h"
+#include "app/ui/CFrameToolBar.h"
 #include "app/ui/CMeterCommands.h"
+#include "app/ui/FrameServices.h"
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "dialogs/ui/CDialogSetTime.h"
 #include "library/LibraryRecorder.h"
 #include "library/ui/LibraryWiring.h"
 #include "limits/LimitProfile.h"
 #include "link/FrameLayout.h"
+#include "session/CMeterSession.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -29,34 +32,19 @@
 #include <span>
 
 class CFrameStatusBar;
-class CFrameToolBar;
-class CLinkController;
-class CMeterCommands;
-class CMeterSession;
-class CRecordStore;
 
 class CPage1;
 class CPM3200_ProjectView;
 namespace limits {
 class IProfileStore;
 }
-class QDialog;
-class QUrl;
 
 class CMainFrame : public QMainWindow, public IPageStatusPane {
     Q_OBJECT
 public:
     // Effects outside the window. The defaults are the real ones.
-    struct Services {
-        std::function<void()> closePort;          // g_comPort.Close()
-        std::function<void()> quit;               // ends the event loop
-        std::function<bool(const QUrl&)> openUrl; // the desktop opens a file or folder
-        std::function<int(QDialog&)> runDialog;   // runs a dialog modally
-        std::function<QString()> programDir;      // the directory of the running program
-        CDialogSetTime::Writer clockWriter;       // where the clock dialog writes its command
-        std::function<QString()> libraryPath;     // the results library's file
-    };
-    static Services DefaultServices();
+    using Services = FrameServices;
+    static Services DefaultServices() { return RealFrameServices(); }
 
     // Commands carried out elsewhere; each is called after this window's refusals passed. The
     // window starts with the real ones (DefaultHooks).
@@ -89,18 +77,18 @@ public:
 
     // The meter session (a child of the window) and its link controller.
     CMeterSession& Session() const { return *m_pSession; }
-    CLinkController* LinkController() const;
+    CLinkController* LinkController() const { return &m_pSession->Link(); }
 
     // The results library (opened when the window is built; closed when it could not be) and
     // the session's recorder that keeps in it every record the text data page shows.
     library::CResultsLibrary& Library() { return m_pLibrary->Library(); }
-    library::CLibraryRecorder* Recorder();
+    library::CLibraryRecorder* Recorder() { return m_pSession->Recorder(); }
     // File menu, "Results library...": the library window (one, shown again when open).
-    void OnResultsLibrary();
-    library::CLibraryWindow* LibraryWindow() const;
+    void OnResultsLibrary() { m_pLibrary->ShowWindow(); }
+    library::CLibraryWindow* LibraryWindow() const { return m_pLibrary->Window(); }
     // Shows these library records in the text data page as a history list, as a history
     // download would; false (with the reason shown) when refused (during a download).
-    bool ShowLibraryRecords(std::span<const qint64> ids);
+    bool ShowLibraryRecords(std::span<const qint64> ids) { return m_pLibrary->ShowRecords(ids); }
 
     // The language setting as read at creation, and its classification.
     const QByteArray& LanguageText() const { return m_strLanguage; }
@@ -131,8 +119,8 @@ public:
     // Pass/fail limits. The store keeps the user profiles and the chosen one (not owned; the
     // application creates it and keeps it longer than the window; null: only the built-in
     // profiles, none chosen). Setting it applies its chosen profile.
-    void SetProfileStore(limits::IProfileStore* store);
-    limits::IProfileStore* ProfileStore() const { return m_pProfileStore; }
+    void SetProfileStore(limits::IProfileStore* store) { m_pLimits->SetStore(store); }
+    limits::IProfileStore* ProfileStore() const { return m_pLimits->Store(); }
     // The text data page, once it exists: the window's commands work on it, it is judged by the
     // chosen profile and its counts are shown in the limits pane.
     void AttachPage(CPage1& page);
@@ -140,7 +128,7 @@ public:
     // The tabbed view (the central widget), when there is one.
     CPM3200_ProjectView* View() const;
     // Judges the text data page by the store's chosen profile, or not at all.
-    void ApplyLimitProfile();
+    void ApplyLimitProfile() { m_pLimits->Apply(); }
     // The status pane of the pass/fail counts (CFrameStatusBar::LimitsPane) exists only once a
     // profile has been chosen and shows only while the page's rows are judged.
 
@@ -157,8 +145,11 @@ public:
     // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
     // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored; -1
     // without toolbar.
-    void SetLinkImage(int image);
-    int LinkImage() const;
+    void SetLinkImage(int image) {
+        if (m_pToolBar)
+            m_pToolBar->SetLinkImage(image);
+    }
+    int LinkImage() const { return m_pToolBar ? m_pToolBar->LinkImage() : -1; }
 
     // Puts the menu bar that m_bChineseMenu names on the window.
     void SwitchMenu();
@@ -182,7 +173,6 @@ protected:
 
 private:
     void ApplyLanguage();
-    void UpdateLimitsPane();
 
     MsgAnswer Box(const QString& text, bool question);
     bool Refused(FrameCommand command);
@@ -205,7 +195,7 @@ private:
     std::unique_ptr<CFrameMenus> m_pMenus;
 
     QPointer<CPage1> m_pTextPage;
-    limits::IProfileStore* m_pProfileStore = nullptr;
+    CFrameLimits* m_pLimits = nullptr; // child
 
     QPointer<QWidget> m_helpWindow;
     bool m_bExitConfirmed = false;
