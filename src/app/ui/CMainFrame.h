@@ -32,7 +32,6 @@
 #include <span>
 
 class CFrameStatusBar;
-
 class CPage1;
 class CPM3200_ProjectView;
 namespace limits {
@@ -127,10 +126,10 @@ public:
     CPage1* TextPage() const { return m_pTextPage; }
     // The tabbed view (the central widget), when there is one.
     CPM3200_ProjectView* View() const;
-    // Judges the text data page by the store's chosen profile, or not at all.
+    // Judges the text data page by the store's chosen profile, or not at all. The status pane
+    // of the pass/fail counts (CFrameStatusBar::LimitsPane) exists only once a profile has been
+    // chosen and shows only while the page's rows are judged.
     void ApplyLimitProfile() { m_pLimits->Apply(); }
-    // The status pane of the pass/fail counts (CFrameStatusBar::LimitsPane) exists only once a
-    // profile has been chosen and shows only while the page's rows are judged.
 
     // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
     // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command
