@@ -1,65 +1,29 @@
 #include "app/ui/CMainFrame.h"
 
 #include "app/ui/CDialogAbout.h"
+#include "app/ui/CFrameStatusBar.h"
+#include "app/ui/CFrameToolBar.h"
 #include "app/ui/CMeterCommands.h"
 #include "app/ui/CPM3200_ProjectView.h"
+#include "app/ui/CommandAction.h"
 #include "app/ui/FrameImages.h"
 #include "app/ui/HelpLauncher.h"
+#include "app/ui/PageCommands.h"
 #include "data/ui/CPage1.h"
-#include "doctor/MachineProbe.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
-#include "graph/ui/CPage2.h"
-#include "limits/LimitTexts.h"
-#include "limits/ProfileChoice.h"
 #include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
-#include "link/PortCandidates.h"
 #include "link/Protocol.h"
-#include "print/ui/PrintCommand.h"
-#include "serial/CComPort.h"
 #include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QTabBar>
-#include <QToolBar>
-#include <QToolButton>
-#include <QToolTip>
-#include <QUrl>
-#include <algorithm>
 
 CMainFrame* g_pMainFrame = nullptr;
-
-namespace {
-bool FileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
-}
-} // namespace
-
-CMainFrame::Services CMainFrame::DefaultServices() {
-    Services s;
-    s.closePort = [] { g_comPort.Close(); };
-    s.quit = [] { QCoreApplication::quit(); };
-    s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
-    s.programDir = [] { return QCoreApplication::applicationDirPath(); };
-    s.clockWriter = CDialogSetTime::PortWriter();
-    s.libraryPath = [] { return library::CResultsLibrary::DefaultPath(); };
-    return s;
-}
 
 CMainFrame::CMainFrame(QWidget* parent, Services services)
     : QMainWindow(parent), m_services(std::move(services)) {
@@ -72,16 +36,19 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     m_strLanguage = ReadUiLanguageText();
     m_language = ClassifyLanguage(m_strLanguage);
 
+    // The pieces of the frame; their items and buttons run OnCommand.
+    const CommandActionFactory newAction = [this](int id, const QString& text) {
+        return NewCommandAction(id, text, this, [this](int command) { OnCommand(command); });
+    };
     if (IsChinese(m_language))
-        BuildToolBar(ChineseToolbar());
+        m_pToolBar = new CFrameToolBar(*this, ChineseToolbar(), newAction);
     else if (IsEnglish(m_language))
-        BuildToolBar(EnglishToolbar());
-
-    BuildStatusBar();
-
+        m_pToolBar = new CFrameToolBar(*this, EnglishToolbar(), newAction);
+    m_wndStatusBar = new CFrameStatusBar(this);
+    setStatusBar(m_wndStatusBar);
+    m_pLimits = new CFrameLimits(m_language, *m_wndStatusBar, this);
     // The window starts with the Chinese menu bar; the texts' language may switch it.
-    m_menuChinese = BuildMenuBar(ChineseMenuBar());
-    m_menuEnglish = BuildMenuBar(EnglishMenuBar());
+    m_pMenus = std::make_unique<CFrameMenus>(*this, newAction);
     SwitchMenu();
 
     ApplyLanguage();
@@ -112,7 +79,7 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
         return m_hooks.isReadingHistory && m_hooks.isReadingHistory();
     };
     libraryHooks.showAsHistory = [this](std::span<const library::LibraryRecord> records) {
-        return ShowAsHistory(records);
+        return m_pMeterCommands->ShowAsHistory(records);
     };
     libraryHooks.currentProfile = [this] {
         return m_hooks.currentProfile ? m_hooks.currentProfile()
@@ -125,9 +92,6 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
                                                   : library::CResultsLibrary::DefaultPath());
     m_pSession->AttachLibrary(m_pLibrary->Library());
     m_pLibrary->Follow(Recorder());
-
-    // Key events tell the lock key states where the platform carries them.
-    qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -155,311 +119,49 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
     h.link = [this] { m_pSession->OnLink(); };
     h.isReadingHistory = [this] { return m_pSession->Link().ReadingHistory(); };
     h.print = [this] {
-        CPage1* page = TextPage();
-        if (!page)
-            return;
-        if (const std::optional<limits::LimitSummary> summary = page->LimitSummary()) {
-            const QStringList lines =
-                limits::SummaryLines(limits::LoadLimitTexts(m_language), *summary);
-            RunPrintCommand(page->Store(), m_texts.m_strReportTitle, this, &lines);
-            return;
-        }
-        RunPrintCommand(page->Store(), m_texts.m_strReportTitle, this);
+        if (CPage1* page = TextPage())
+            PrintPage(*page, m_texts.m_strReportTitle, m_language, this);
     };
     // The library window judges by the profile chosen for the program, built-in ones included.
-    h.currentProfile = [this] { return limits::ChosenProfile(m_pProfileStore); };
+    h.currentProfile = [this] { return m_pLimits->Chosen(); };
     h.pageMessage = [this](PrivateMessage message) {
-        CPage1* page = TextPage();
-        if (!page)
-            return;
-        switch (message) {
-        case WM_OPEN_DATA:
-            page->OnOpenData();
-            break;
-        case WM_SAVE_DATA:
-            page->OnSaveData();
-            break;
-        case WM_EXPORT_DATA:
-            page->OnExportData();
-            break;
-        default:
-            break;
-        }
+        if (CPage1* page = TextPage())
+            SendPageMessage(*page, message);
     };
     return h;
 }
 
-CLinkController* CMainFrame::LinkController() const {
-    return &m_pSession->Link();
+CPM3200_ProjectView* CMainFrame::View() const {
+    return qobject_cast<CPM3200_ProjectView*>(centralWidget());
 }
 
-library::CLibraryRecorder* CMainFrame::Recorder() {
-    return m_pSession->Recorder();
-}
+// ---- The commands: every menu item and toolbar button runs OnCommand with its id.
 
-void CMainFrame::OnResultsLibrary() {
-    m_pLibrary->ShowWindow();
-}
-
-library::CLibraryWindow* CMainFrame::LibraryWindow() const {
-    return m_pLibrary->Window();
-}
-
-bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {
-    return m_pLibrary->ShowRecords(ids);
-}
-
-bool CMainFrame::ShowAsHistory(std::span<const library::LibraryRecord> records) {
-    CPage1* page = TextPage();
-    if (!page)
-        return false;
-    // As a history download shows them: the history tab alone, the download's columns, history
-    // mode; so Save, Export and Print work on them as after a download.
-    g_bParaFileShown = false;
-    m_pSession->ShowLibraryRecords(records);
-    ::PostClearChart();
-    if (CPM3200_ProjectView* view = View())
-        view->ShowHistoryList(gbk::ToUnicode(m_texts.m_strTabHistory));
-    page->show();
-    return true;
-}
-
-void CMainFrame::OnClockResult(const QByteArray& reply) {
-    if (gbk::Contains(reply, protocol::SuccessMarker())) {
-        if (CPage1* page = TextPage())
-            page->ShowPageMessage(page->PageTexts().m_strMsgSetOk);
-        m_pSession->GoIdle();
-        return;
-    }
-    OnSetClock();
-}
-
-void CMainFrame::ApplyLanguage() {
-    if (m_language == LANG_UNSET)
-        return; // the Chinese menu bar stays, every text stays empty
-    m_bChineseMenu = IsChinese(m_language) ? 1 : 0;
-    SwitchMenu();
-    m_texts = LoadMainTexts(m_language);
-}
-
-QAction* CMainFrame::NewCommandAction(int id, const QString& text) {
-    auto* action = new QAction(text, this);
-    action->setData(id);
-    // The command prompt: the first part in the status bar, the second as tool tip.
-    const QString prompt = CommandPrompt(id);
-    if (!prompt.isEmpty()) {
-        action->setStatusTip(PromptStatusText(id));
-        action->setToolTip(PromptToolTip(id));
-    }
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    return action;
-}
-
-QList<QMenu*> CMainFrame::BuildMenuBar(std::span<const MenuLayout> layout) {
-    QList<QMenu*> menus;
-    for (const MenuLayout& m : layout) {
-        auto* menu = new QMenu(QString::fromUtf8(m.title), this);
-        for (const MenuItemLayout& item : m.items) {
-            if (item.id == ID_SEPARATOR) {
-                menu->addSeparator();
-                continue;
-            }
-            // The key name after "\t" is drawn in the menu's shortcut column; no key is bound.
-            menu->addAction(NewCommandAction(item.id, QString::fromUtf8(item.text)));
-        }
-        menus.append(menu);
-    }
-    return menus;
-}
-
-void CMainFrame::SwitchMenu() {
-    QMenuBar* bar = menuBar();
-    bar->clear();
-    for (QMenu* menu : (m_bChineseMenu == 1 ? m_menuChinese : m_menuEnglish))
-        bar->addMenu(menu);
-}
-
-int CMainFrame::BuildToolBar(const std::array<ToolbarPosition, kToolbarPositions>& layout) {
-    m_imageList = BuildFrameImageList();
-
-    m_wndToolBar = new QToolBar(this);
-    m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
-    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_wndToolBar->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
-    m_wndToolBar->setFloatable(false);
-    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
-
-    for (const ToolbarPosition& p : layout) {
-        if (p.separator) {
-            m_toolbarActions.append(m_wndToolBar->addSeparator());
-            continue;
-        }
-        QAction* action = NewCommandAction(p.id, QString::fromUtf8(p.label));
-        if (p.image >= 0 && p.image < m_imageList.size())
-            action->setIcon(m_imageList.at(p.image));
-        m_wndToolBar->addAction(action);
-        m_toolbarActions.append(action);
-        if (p.id == ID_LINK_STATUS) {
-            m_linkStatusAction = action;
-            m_nLinkImage = p.image;
-        }
-        if (CommandPrompt(p.id).isEmpty()) {
-            // No prompt string: no tool tip either (Qt would show the label).
-            if (QWidget* button = m_wndToolBar->widgetForAction(action)) {
-                button->installEventFilter(this);
-                m_buttonsWithoutPrompt.insert(button);
-            }
-        }
-    }
-
-    // Every button takes the size of the first one, its width kept within 65-80 pixels.
-    QWidget* first = m_wndToolBar->widgetForAction(m_toolbarActions.value(0));
-    if (!first)
-        return -1;
-    const QSize hint = first->sizeHint();
-    const QSize size(std::clamp(hint.width(), kToolbarButtonMinWidth, kToolbarButtonMaxWidth),
-                     hint.height());
-    for (QAction* action : std::as_const(m_toolbarActions)) {
-        if (action->isSeparator())
-            continue;
-        if (QWidget* button = m_wndToolBar->widgetForAction(action))
-            button->setFixedSize(size);
-    }
-    return 1;
-}
-
-void CMainFrame::BuildStatusBar() {
-    m_wndStatusBar = new QStatusBar(this);
-    m_wndStatusBar->setObjectName(QStringLiteral("statusBar"));
-    setStatusBar(m_wndStatusBar);
-
-    // Pane 0 is the status bar's own message area (command prompts); panes 1 to 4 follow.
-    auto newPane = [this](int id) {
-        auto* pane = new QLabel(IndicatorText(id), m_wndStatusBar);
-        pane->setObjectName(QStringLiteral("pane%1").arg(id));
-        pane->setTextFormat(Qt::PlainText);
-        pane->setAlignment(Qt::AlignCenter);
-        m_wndStatusBar->addPermanentWidget(pane);
-        return pane;
+void CMainFrame::OnCommand(int id) {
+    // LinkStatus has no handler: the button only shows the link state.
+    static constexpr std::pair<FrameCommand, void (CMainFrame::*)()> kHandlers[] = {
+        {FrameCommand::ReadHistory, &CMainFrame::OnReadHistory},
+        {FrameCommand::DeleteAll, &CMainFrame::OnDeleteAll},
+        {FrameCommand::DeleteSelected, &CMainFrame::OnDeleteSelected},
+        {FrameCommand::SetClock, &CMainFrame::OnSetClock},
+        {FrameCommand::Open, &CMainFrame::OnOpen},
+        {FrameCommand::Save, &CMainFrame::OnSave},
+        {FrameCommand::Export, &CMainFrame::OnExport},
+        {FrameCommand::Print, &CMainFrame::OnPrint},
+        {FrameCommand::Exit, &CMainFrame::OnExit},
+        {FrameCommand::Link, &CMainFrame::OnLink},
+        {FrameCommand::Help, &CMainFrame::OnHelp},
+        {FrameCommand::About, &CMainFrame::OnAbout},
+        {FrameCommand::ResultsLibrary, &CMainFrame::OnResultsLibrary},
+        {FrameCommand::ConnectionCheck, &CMainFrame::OnConnectionCheck},
+        {FrameCommand::PassFailLimits, &CMainFrame::OnPassFailLimits},
     };
-    m_linkPane = newPane(ID_INDICATOR_LINK);
-    m_linkPane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_capsPane = newPane(ID_INDICATOR_CAPS);
-    m_numPane = newPane(ID_INDICATOR_NUM);
-    m_scrollPane = newPane(ID_INDICATOR_SCRL);
-    const QFontMetrics metrics = m_wndStatusBar->fontMetrics();
-    for (QLabel* pane : {m_capsPane, m_numPane, m_scrollPane})
-        pane->setFixedWidth(metrics.horizontalAdvance(pane->text()) + 8);
-    m_lockStates = QueryLockKeys();
-    UpdateLockIndicators(m_lockStates);
-}
-
-QLabel* CMainFrame::IndicatorPane(int pane) const {
-    switch (pane) {
-    case 1:
-        return m_linkPane;
-    case 2:
-        return m_capsPane;
-    case 3:
-        return m_numPane;
-    case 4:
-        return m_scrollPane;
-    default:
-        return nullptr;
-    }
-}
-
-void CMainFrame::UpdateLockIndicators(const LockKeyStates& states) {
-    m_lockStates = states;
-    auto show = [](QLabel* pane, int id, const std::optional<bool>& on) {
-        // Known on: the text; known off: blank; unknown: the text dimmed.
-        const bool known = on.has_value();
-        pane->setEnabled(known);
-        pane->setText(known && !*on ? QString() : IndicatorText(id));
-    };
-    show(m_capsPane, ID_INDICATOR_CAPS, states.caps);
-    show(m_numPane, ID_INDICATOR_NUM, states.num);
-    show(m_scrollPane, ID_INDICATOR_SCRL, states.scroll);
-}
-
-void CMainFrame::OnStatusText(const QByteArray& gbkText) {
-    // The link pane and LinkStatus never disagree: a pane that says the link is down comes with
-    // the disconnected image, whichever way the link went down.
-    if (!gbkText.isEmpty() && gbkText == m_texts.m_strDisconnected)
-        SetLinkImage(LINK_IMAGE_DISCONNECTED);
-    m_strLinkPaneText = gbkText;
-    FitLinkPane();
-    Q_EMIT StatusTextShown(gbkText);
-}
-
-void CMainFrame::FitLinkPane() {
-    const QString text = gbk::ToUnicode(m_strLinkPaneText);
-    m_linkPane->setFixedWidth(m_wndStatusBar->fontMetrics().horizontalAdvance(text));
-    m_linkPane->setText(text);
-}
-
-void CMainFrame::PostStatusText(const QByteArray& gbkText) {
-    QMetaObject::invokeMethod(
-        this, [this, gbkText] { OnStatusText(gbkText); }, Qt::QueuedConnection);
-}
-
-void CMainFrame::SetLinkImage(int image) {
-    if (!m_linkStatusAction || image < 0 || image >= m_imageList.size())
-        return;
-    m_linkStatusAction->setIcon(m_imageList.at(image));
-    m_nLinkImage = image;
-}
-
-void CMainFrame::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (g_bFirstShow) {
-        // Position 1 of the empty strip is its first tab.
-        if (CPM3200_ProjectView* view = View())
-            view->TabBar()->insertTab(1, gbk::ToUnicode(m_texts.m_strTabTextData));
-        g_bFirstShow = false;
-    }
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_bExitConfirmed && Box(gbk::ToUnicode(m_texts.m_strAskExit), true) != MsgAnswer::Yes) {
-        event->ignore();
-        return;
-    }
-    m_bExitConfirmed = false;
-    event->accept();
-    if (m_services.quit)
-        m_services.quit();
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ToolTip:
-        if (m_buttonsWithoutPrompt.contains(watched)) {
-            QToolTip::hideText();
-            return true;
+    const FrameCommand command = CommandForId(id);
+    for (const auto& [handled, handler] : kHandlers)
+        if (handled == command) {
+            (this->*handler)();
+            return;
         }
-        break;
-    case QEvent::FontChange:
-        if (watched == m_wndStatusBar)
-            FitLinkPane(); // the pane stays exactly as wide as its text
-        break;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        const LockKeyStates news = LockKeysFromKeyEvent(*static_cast<QKeyEvent*>(event));
-        const LockKeyStates merged = MergeLockKeys(m_lockStates, news);
-        if (!(merged == m_lockStates))
-            UpdateLockIndicators(merged);
-        break;
-    }
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-QMenu* CMainFrame::createPopupMenu() {
-    return nullptr; // no menu for hiding the toolbar or the status bar
 }
 
 MsgAnswer CMainFrame::Box(const QString& text, bool question) {
@@ -496,59 +198,6 @@ void CMainFrame::PostToPage(PrivateMessage message) {
             }
         },
         Qt::QueuedConnection);
-}
-
-void CMainFrame::OnCommand(int id) {
-    switch (CommandForId(id)) {
-    case FrameCommand::ReadHistory:
-        OnReadHistory();
-        break;
-    case FrameCommand::DeleteAll:
-        OnDeleteAll();
-        break;
-    case FrameCommand::DeleteSelected:
-        OnDeleteSelected();
-        break;
-    case FrameCommand::SetClock:
-        OnSetClock();
-        break;
-    case FrameCommand::Open:
-        OnOpen();
-        break;
-    case FrameCommand::Save:
-        OnSave();
-        break;
-    case FrameCommand::Export:
-        OnExport();
-        break;
-    case FrameCommand::Print:
-        OnPrint();
-        break;
-    case FrameCommand::Exit:
-        OnExit();
-        break;
-    case FrameCommand::Link:
-        OnLink();
-        break;
-    case FrameCommand::Help:
-        OnHelp();
-        break;
-    case FrameCommand::About:
-        OnAbout();
-        break;
-    case FrameCommand::ResultsLibrary:
-        OnResultsLibrary();
-        break;
-    case FrameCommand::ConnectionCheck:
-        OnConnectionCheck();
-        break;
-    case FrameCommand::PassFailLimits:
-        OnPassFailLimits();
-        break;
-    case FrameCommand::LinkStatus: // the button only shows the link state
-    case FrameCommand::None:
-        break;
-    }
 }
 
 void CMainFrame::OnReadHistory() {
@@ -632,99 +281,93 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::OnConnectionCheck() {
-    // The ports the user named are checked too: pseudo-terminals and odd devices are not listed.
     CConnectionCheckDialog dialog(
-        m_language,
-        [this] {
-            QStringList ports = LinkController()->ExplicitPorts();
-            if (!LinkController()->PortSources().configPath.isEmpty())
-                ports += ConfiguredPorts(LinkController()->PortSources().configPath);
-            // The ports Link tries: the devices it skips are told, as pm3200-cli doctor does.
-            return doctor::FormatReportText(doctor::CheckThisMachine(
-                ports, PortCandidates(LinkController()->PortSources()), m_language));
-        },
+        m_language, [this] { return LinkPortsReport(LinkController()->PortSources(), m_language); },
         this);
     if (m_services.runDialog)
         m_services.runDialog(dialog);
 }
 
 void CMainFrame::OnHelp() {
-    const QString dir = m_services.programDir ? m_services.programDir() : QString();
-    HelpChoice choice = ChooseHelp(m_language, dir, FileExists);
-    if (choice.kind == HelpChoice::Kind::OpenFile) {
-        // A file the desktop cannot open (no viewer) falls back to the HTML help.
-        if (m_services.openUrl && m_services.openUrl(QUrl::fromLocalFile(choice.path)))
-            return;
-        choice = HtmlOrMissing(m_language, dir, choice.path, FileExists);
-    }
-    ShowHelp(choice);
-}
-
-void CMainFrame::ShowHelp(const HelpChoice& choice) {
-    switch (choice.kind) {
-    case HelpChoice::Kind::OpenDirectory:
-        // No language: the program's directory is opened; the result does not matter.
-        if (m_services.openUrl)
-            m_services.openUrl(QUrl::fromLocalFile(choice.path));
-        break;
-    case HelpChoice::Kind::ShowHtml:
-        if (!m_helpWindow)
-            m_helpWindow = CreateHelpWindow(choice.path, this);
-        m_helpWindow->show();
-        m_helpWindow->raise();
-        m_helpWindow->activateWindow();
-        break;
-    case HelpChoice::Kind::Missing:
-        Box(HelpMissingText(m_language) + QDir::toNativeSeparators(choice.path), false);
-        break;
-    case HelpChoice::Kind::OpenFile:
-        break;
-    }
+    const HelpDesktop desktop{m_services.openUrl, m_services.programDir,
+                              [this](const QString& text) { Box(text, false); }};
+    RunHelpCommand(m_language, desktop, m_helpWindow, this);
 }
 
 void CMainFrame::OnPassFailLimits() {
-    CDialogLimits dialog(m_pProfileStore, m_language, this);
+    CDialogLimits dialog(ProfileStore(), m_language, this);
     if (m_services.runDialog)
         m_services.runDialog(dialog);
     // Also after Cancel: a profile saved in the dialog may be the chosen one.
     ApplyLimitProfile();
 }
 
-void CMainFrame::SetProfileStore(limits::IProfileStore* store) {
-    m_pProfileStore = store;
-    ApplyLimitProfile();
+// ---- What the session and the text data page report.
+
+void CMainFrame::OnStatusText(const QByteArray& gbkText) {
+    // The link pane and LinkStatus never disagree: a pane that says the link is down comes with
+    // the disconnected image, whichever way the link went down.
+    if (!gbkText.isEmpty() && gbkText == m_texts.m_strDisconnected)
+        SetLinkImage(LINK_IMAGE_DISCONNECTED);
+    m_wndStatusBar->ShowLinkText(gbkText);
+    Q_EMIT StatusTextShown(gbkText);
 }
 
-CPM3200_ProjectView* CMainFrame::View() const {
-    return qobject_cast<CPM3200_ProjectView*>(centralWidget());
+void CMainFrame::PostStatusText(const QByteArray& gbkText) {
+    QMetaObject::invokeMethod(
+        this, [this, gbkText] { OnStatusText(gbkText); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnClockResult(const QByteArray& reply) {
+    if (gbk::Contains(reply, protocol::SuccessMarker())) {
+        if (CPage1* page = TextPage())
+            page->ShowPageMessage(page->PageTexts().m_strMsgSetOk);
+        m_pSession->GoIdle();
+        return;
+    }
+    OnSetClock();
 }
 
 void CMainFrame::AttachPage(CPage1& page) {
     m_pTextPage = &page;
-    connect(&page.Verdicts(), &CRowVerdicts::Changed, this, &CMainFrame::UpdateLimitsPane);
-    page.SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
+    m_pLimits->Attach(page);
 }
 
-void CMainFrame::ApplyLimitProfile() {
-    if (CPage1* page = TextPage())
-        page->SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
-    UpdateLimitsPane();
+// ---- The language, the menu bar and the window's own events.
+
+void CMainFrame::ApplyLanguage() {
+    if (m_language == LANG_UNSET)
+        return; // the Chinese menu bar stays, every text stays empty
+    m_bChineseMenu = IsChinese(m_language) ? 1 : 0;
+    SwitchMenu();
+    m_texts = LoadMainTexts(m_language);
 }
 
-void CMainFrame::UpdateLimitsPane() {
-    const CRowVerdicts* verdicts = TextPage() ? &TextPage()->Verdicts() : nullptr;
-    if (!verdicts || !verdicts->Active()) {
-        if (m_limitsPane)
-            m_limitsPane->hide();
+void CMainFrame::SwitchMenu() {
+    m_pMenus->Show(*menuBar(), m_bChineseMenu == 1);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (g_bFirstShow) {
+        // Position 1 of the empty strip is its first tab.
+        if (CPM3200_ProjectView* view = View())
+            view->TabBar()->insertTab(1, gbk::ToUnicode(m_texts.m_strTabTextData));
+        g_bFirstShow = false;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_bExitConfirmed && Box(gbk::ToUnicode(m_texts.m_strAskExit), true) != MsgAnswer::Yes) {
+        event->ignore();
         return;
     }
-    if (!m_limitsPane) {
-        m_limitsPane = new QLabel(m_wndStatusBar);
-        m_limitsPane->setObjectName(QStringLiteral("limitsPane"));
-        m_limitsPane->setTextFormat(Qt::PlainText);
-        m_wndStatusBar->insertPermanentWidget(0, m_limitsPane);
-    }
-    m_limitsPane->setText(limits::StatusText(limits::LoadLimitTexts(m_language),
-                                             verdicts->Profile()->name, verdicts->Counts()));
-    m_limitsPane->show();
+    m_bExitConfirmed = false;
+    event->accept();
+    if (m_services.quit)
+        m_services.quit();
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    return nullptr; // no menu for hiding the toolbar or the status bar
 }

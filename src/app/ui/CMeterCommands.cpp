@@ -75,3 +75,18 @@ void CMeterCommands::DeleteSelected() {
     // asked about only if it is still there.
     Done(m_session.DeleteRecord(row));
 }
+
+bool CMeterCommands::ShowAsHistory(std::span<const library::LibraryRecord> records) {
+    CPage1* page = TextPage();
+    if (!page)
+        return false;
+    // As a history download shows them: the history tab alone, the download's columns, history
+    // mode; so Save, Export and Print work on them as after a download.
+    g_bParaFileShown = false;
+    m_session.ShowLibraryRecords(records);
+    ::PostClearChart();
+    if (CPM3200_ProjectView* view = m_windows.view ? m_windows.view() : nullptr)
+        view->ShowHistoryList(gbk::ToUnicode(m_texts.m_strTabHistory));
+    page->show();
+    return true;
+}

@@ -3,6 +3,7 @@
 // Read history, Delete all and Delete selected. Each asks what the window asks, prepares the tab
 // strip and the pages for what the meter will answer, and has the meter session carry out the
 // command (the read mode, the record count, the receive buffer, the store and the library).
+// Library records shown as a history list take the same tab strip and pages as a download.
 //
 // The text data page and the tabbed view are asked of the main window when a command runs; one
 // that does not exist yet (the pages come half a second after the window) is left out. A
@@ -18,6 +19,9 @@
 
 class CMeterSession;
 class CPage1;
+namespace library {
+struct LibraryRecord;
+}
 class CPM3200_ProjectView;
 struct CMainTexts;
 
@@ -51,6 +55,11 @@ public:
     // after the question that names the row's number. A current row outside the list counts as
     // none (nothing is sent).
     void DeleteSelected();
+
+    // Shows these library records in the text data page as a history download lists them: the
+    // history tab alone, the download's columns, history mode; so Save, Export and Print work on
+    // them as after a download. False when the page does not exist yet.
+    bool ShowAsHistory(std::span<const library::LibraryRecord> records);
 
 private:
     // g_nRecordCount is 0: tells so and leaves the read mode idle. True when refused.

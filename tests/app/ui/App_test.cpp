@@ -1,3 +1,4 @@
+#include "app/ui/CFrameStatusBar.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CPM3200_ProjectView.h"
@@ -96,8 +97,8 @@ TEST_F(AppTest, TheProgramsPageIsJudgedByTheProfileChosenInTheStore) {
     ASSERT_TRUE(store->SelectProfile(limits::BuiltInProfiles().at(0).name).Ok());
     app.MainFrame()->ApplyLimitProfile();
     EXPECT_TRUE(g_pPage1->Verdicts().Active());
-    ASSERT_NE(app.MainFrame()->LimitsPane(), nullptr);
-    EXPECT_EQ(app.MainFrame()->LimitsPane()->text(),
+    ASSERT_NE(app.MainFrame()->FrameStatusBar().LimitsPane(), nullptr);
+    EXPECT_EQ(app.MainFrame()->FrameStatusBar().LimitsPane()->text(),
               "GPON class B+ ONU receive: 0 pass, 0 fail, 0 no limit, 0 no value");
 }
 

@@ -3,6 +3,7 @@
 // second after the window).
 #include "FrameFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
 #include "link/CLinkController.h"
 #include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
@@ -48,7 +49,7 @@ TEST_F(FrameWiring, LinkEffectsReachTheToolbarAndTheStatusPane) {
     view.SetLinkImage(LINK_IMAGE_CONNECTED);
     EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_CONNECTED);
     view.ShowStatusText(frame.Texts().m_strConnected);
-    EXPECT_EQ(frame.LinkPane()->text(), QStringLiteral("Equipment connected"));
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(), QStringLiteral("Equipment connected"));
     ASSERT_EQ(shown.count(), 1);
     EXPECT_EQ(shown.at(0).at(0).toByteArray(), frame.Texts().m_strConnected);
     EXPECT_EQ(view.MessageBoxOwner(), &frame);

@@ -3,6 +3,7 @@
 // Set menu, and the page, its cells and its files unchanged without a profile.
 #include "FrameFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
 #include "common/FileDialogSeam.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
@@ -94,7 +95,7 @@ TEST_F(PassFailLimits, WithoutAProfileThePageAndStatusBarAreAsToday) {
         EXPECT_TRUE(Tip(r, COL_LOG).isEmpty()) << r;
     }
     EXPECT_EQ(Panes().size(), 4); // the link pane and the three indicators
-    EXPECT_EQ(m_frame->LimitsPane(), nullptr);
+    EXPECT_EQ(m_frame->FrameStatusBar().LimitsPane(), nullptr);
     EXPECT_FALSE(m_page->LimitSummary().has_value());
 }
 
@@ -142,7 +143,7 @@ TEST_F(PassFailLimits, RowsShowTheirVerdictByColourAndToolTip) {
 TEST_F(PassFailLimits, StatusBarCountsFollowTheRows) {
     Build();
     Choose(kBPlus);
-    QLabel* pane = m_frame->LimitsPane();
+    QLabel* pane = m_frame->FrameStatusBar().LimitsPane();
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisibleTo(m_frame.get()));
     EXPECT_EQ(pane->text(), "GPON class B+ ONU receive: 1 pass, 1 fail, 1 no limit, 1 no value");
@@ -150,7 +151,7 @@ TEST_F(PassFailLimits, StatusBarCountsFollowTheRows) {
     m_frame->resize(1200, 600);
     m_frame->show();
     Settle();
-    EXPECT_LT(pane->geometry().left(), m_frame->LinkPane()->geometry().left());
+    EXPECT_LT(pane->geometry().left(), m_frame->FrameStatusBar().LinkPane()->geometry().left());
 
     Append("5", "1490", "-8.00");
     m_page->Store().PublishPendingRows();
@@ -260,15 +261,15 @@ TEST_F(PassFailLimits, TheSetMenuOpensTheDialogAndItsChoiceIsApplied) {
     m_frame->OnCommand(ID_SET_LIMITS);
     EXPECT_EQ(m_dialogs, (std::vector<std::string>{"CDialogLimits"}));
     EXPECT_EQ(m_store.SelectedProfileName(), kBPlus);
-    ASSERT_NE(m_frame->LimitsPane(), nullptr);
-    EXPECT_TRUE(m_frame->LimitsPane()->isVisibleTo(m_frame.get()));
+    ASSERT_NE(m_frame->FrameStatusBar().LimitsPane(), nullptr);
+    EXPECT_TRUE(m_frame->FrameStatusBar().LimitsPane()->isVisibleTo(m_frame.get()));
     EXPECT_EQ(m_page->Verdicts().VerdictOf(1), Verdict::Fail);
 
     choice.clear(); // None
     m_frame->OnCommand(ID_SET_LIMITS);
     EXPECT_TRUE(m_store.SelectedProfileName().isEmpty());
     EXPECT_FALSE(m_page->Verdicts().VerdictOf(1).has_value());
-    EXPECT_FALSE(m_frame->LimitsPane()->isVisibleTo(m_frame.get()));
+    EXPECT_FALSE(m_frame->FrameStatusBar().LimitsPane()->isVisibleTo(m_frame.get()));
     EXPECT_TRUE(m_boxes.empty());
 }
 

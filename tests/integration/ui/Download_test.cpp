@@ -1,6 +1,7 @@
 // Link, history download, cell editing and the delete commands against the meter simulator.
 #include "ProgramFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
 #include "common/MessageTexts.h"
 
 #include "data/DataFiles.h"
@@ -21,7 +22,8 @@ TEST_F(History, LinkFindsTheMeterOnTheNamedPortAndShowsTheLinkUp) {
     ASSERT_TRUE(Connect());
     EXPECT_EQ(m_frame->LinkImage(), LINK_IMAGE_CONNECTED);
     EXPECT_EQ(m_status.back(), Texts().m_strConnected);
-    EXPECT_EQ(gbk::FromUnicode(m_frame->LinkPane()->text()), Texts().m_strConnected);
+    EXPECT_EQ(gbk::FromUnicode(m_frame->FrameStatusBar().LinkPane()->text()),
+              Texts().m_strConnected);
     EXPECT_EQ(m_sim->LastCommand(), QByteArray("?"));
     EXPECT_TRUE(m_boxes.empty());
 
