@@ -3,6 +3,7 @@
 #include "data/RecordStore.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <unordered_map>
 
@@ -13,12 +14,19 @@ struct CLibraryRecorder::Session {
     qint64 id = 0; // 0 until written
 };
 
+// One per row: small, as there is one for every row shown.
 struct CLibraryRecorder::Slot {
-    qint64 id = 0;                    // the record in the library; 0 while it waits
-    bool record = true;               // false: not a measurement record, never stored
-    bool pending = false;             // waits in m_pending
-    MeasurementRecord cells;          // while it waits
-    std::shared_ptr<Session> session; // while it waits
+    qint64 id = 0;        // the record in the library; 0 while it waits
+    quint32 session = 0;  // where it came from: 1 + index in m_sessions; 0 not known
+    bool record = true;   // false: not a measurement record, never stored
+    bool pending = false; // waits in m_pending
+};
+
+// A row waiting to be written, with its cells as they were when it was taken.
+struct CLibraryRecorder::Pending {
+    std::shared_ptr<Slot> slot;
+    MeasurementRecord cells;
+    std::shared_ptr<Session> session;
 };
 
 CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store, QObject* parent)
@@ -113,6 +121,16 @@ void CLibraryRecorder::LinkDown() {
     (void)Flush();
 }
 
+quint32 CLibraryRecorder::SessionIndex(const std::shared_ptr<Session>& session) {
+    if (m_sessions.empty() || m_sessions.back() != session) {
+        const auto it = std::find(m_sessions.begin(), m_sessions.end(), session);
+        if (it != m_sessions.end())
+            return static_cast<quint32>(it - m_sessions.begin()) + 1;
+        m_sessions.push_back(session);
+    }
+    return static_cast<quint32>(m_sessions.size());
+}
+
 void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session,
                                std::shared_ptr<Slot>* slot) {
     *slot = std::make_shared<Slot>();
@@ -122,11 +140,22 @@ void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session,
         s.record = false;
         return;
     }
+    Pending p;
     for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
-        s.cells[c] = m_store.CellText(row, c);
-    s.session = session;
+        p.cells[c] = m_store.CellText(row, c);
+    p.session = session;
+    p.slot = *slot;
+    s.session = SessionIndex(session);
     s.pending = true;
-    m_pending.push_back(*slot);
+    m_pending.push_back(std::move(p));
+}
+
+bool CLibraryRecorder::DownloadedSince(const QString& port, const QDateTime& since) const {
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [&](const std::shared_ptr<Session>& s) {
+                           return s->source.kind == SourceKind::HistoryDownload &&
+                                  s->source.port == port && s->source.startedAt >= since;
+                       });
 }
 
 void CLibraryRecorder::CatchUp(const std::shared_ptr<Session>& session) {
@@ -190,10 +219,16 @@ void CLibraryRecorder::OnDataChanged(int firstRow, int lastRow, int firstCol, in
             if (!slot || !slot->record || m_store.ColumnCount() != MEASUREMENT_COLUMNS)
                 continue;
             const QByteArray text = m_store.CellText(row, col);
-            if (slot->pending)
-                slot->cells[col] = text;
-            else
+            if (slot->pending) {
+                // Waiting rows are the last ones taken, mostly.
+                for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+                    if (it->slot == slot) {
+                        it->cells[col] = text;
+                        break;
+                    }
+            } else {
                 m_edits.push_back({slot, col, text});
+            }
         }
     }
     if (!m_edits.empty())
@@ -219,14 +254,25 @@ int CLibraryRecorder::PendingCount() const {
     return static_cast<int>(m_pending.size() + m_edits.size());
 }
 
-Outcome CLibraryRecorder::Flush() {
-    return Write({});
+int CLibraryRecorder::PendingRecords() const {
+    return static_cast<int>(m_pending.size());
 }
 
-Outcome CLibraryRecorder::FlushBeforeDelete(std::span<const int> rows) {
+Outcome CLibraryRecorder::Flush() {
+    return Write({}, QString());
+}
+
+Outcome CLibraryRecorder::FlushBeforeDelete(std::span<const int> rows, const QString& port) {
     // Rows appended since the last call are taken first: a delete must know every row it removes.
     CatchUp(m_last);
-    return Write(rows);
+    return Write(rows, port);
+}
+
+Outcome CLibraryRecorder::DeleteConfirmed() {
+    if (m_requested.empty())
+        return Outcome::Success();
+    m_bConfirmWaiting = true;
+    return Flush();
 }
 
 Outcome CLibraryRecorder::Report(Outcome outcome) {
@@ -244,44 +290,98 @@ Outcome CLibraryRecorder::Report(Outcome outcome) {
     if (first)
         Q_EMIT WriteFailed(outcome);
     // Try again later; nothing waiting is dropped.
-    if (!m_flushTimer.isActive() && (!m_pending.empty() || !m_edits.empty()))
+    if (!m_flushTimer.isActive() && (!m_pending.empty() || !m_edits.empty() || m_bConfirmWaiting))
         m_flushTimer.start(kFlushDelayMs * 5);
     return outcome;
 }
 
-Outcome CLibraryRecorder::Write(std::span<const int> deletedRows) {
+template <typename Fn> Outcome CLibraryRecorder::Attempt(Fn&& fn) {
+    // A locked library waited the busy timeout already; another program may be writing a
+    // large batch. A few more tries, then the failure is told.
+    for (int attempt = 1;; ++attempt) {
+        Outcome done = fn();
+        if (done || FaultOf(done) != LibraryFault::Locked || attempt >= kWriteAttempts)
+            return done;
+    }
+}
+
+Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString& port) {
     m_flushTimer.stop();
-    if (m_pending.empty() && m_edits.empty() && deletedRows.empty())
+    if (m_pending.empty() && m_edits.empty() && deletedRows.empty() && !m_bConfirmWaiting)
         return Report(Outcome::Success());
+    // A library that could not be opened, or was read-only, may have been mended meanwhile.
+    const LibraryFault fault = m_bFailing ? FaultOf(m_lastFailure) : LibraryFault::None;
+    if (!m_library.Path().isEmpty() && !m_library.InTransaction() &&
+        (!m_library.IsOpen() || fault == LibraryFault::ReadOnly) && !m_library.IsReadOnly())
+        (void)m_library.Open(m_library.Path());
     if (!m_library.IsOpen())
         return Report(m_library.OpenOutcome());
-    if (Outcome begun = m_library.Begin(); !begun)
-        return Report(begun);
+    // Another library file (made anew, or put in its place): the ids known are not its ids.
+    if (const QString device = m_library.DeviceId(); device != m_device) {
+        if (!m_device.isEmpty()) {
+            for (const std::shared_ptr<Session>& session : m_sessions)
+                session->id = 0;
+            for (const std::shared_ptr<Slot>& slot : m_rows)
+                if (slot && !slot->pending)
+                    slot->id = 0;
+            m_edits.clear();
+            m_requested.clear();
+            m_bConfirmWaiting = false;
+        }
+        m_device = device;
+    }
 
+    bool written = false;
+    while (!m_pending.empty()) {
+        const size_t count = std::min(m_pending.size(), static_cast<size_t>(kBatchRecords));
+        if (Outcome stored = Attempt([&] { return WriteRecords(count); }); !stored) {
+            if (written)
+                Q_EMIT Written();
+            return Report(stored);
+        }
+        written = true;
+    }
+    if (!m_edits.empty() || !deletedRows.empty() || m_bConfirmWaiting) {
+        if (Outcome done = Attempt([&] { return WriteEditsAndMarks(deletedRows, port); }); !done) {
+            if (written)
+                Q_EMIT Written();
+            return Report(done);
+        }
+    }
+    Q_EMIT Written();
+    return Report(Outcome::Success());
+}
+
+Outcome CLibraryRecorder::WriteRecords(size_t count) {
+    if (Outcome begun = m_library.Begin(); !begun)
+        return begun;
     // Ids become the slots' and sessions' only once the transaction is committed.
     std::map<Session*, qint64> sessionIds;
-    std::vector<qint64> pendingIds; // of m_pending, in its order
-    pendingIds.reserve(m_pending.size());
+    std::vector<qint64> pendingIds; // of the first `count` of m_pending, in its order
+    pendingIds.reserve(count);
     auto fail = [this](Outcome o) {
         m_library.Rollback();
-        return Report(std::move(o));
+        return o;
     };
-
     std::vector<MeasurementRecord> run;
-    run.reserve(m_pending.size());
+    run.reserve(count);
     std::vector<qint64> ids;
     size_t i = 0;
-    while (i < m_pending.size()) {
-        Session* session = m_pending[i]->session.get();
+    while (i < count) {
+        Session* session = m_pending[i].session.get();
         size_t j = i;
         run.clear();
-        while (j < m_pending.size() && m_pending[j]->session.get() == session)
-            run.push_back(m_pending[j++]->cells);
+        while (j < count && m_pending[j].session.get() == session)
+            run.push_back(m_pending[j++].cells);
         qint64 sourceId = session->id;
         if (sourceId == 0) {
-            if (Outcome added = m_library.AddSource(session->source, &sourceId); !added)
-                return fail(added);
-            sessionIds[session] = sourceId;
+            if (const auto known = sessionIds.find(session); known != sessionIds.end()) {
+                sourceId = known->second;
+            } else {
+                if (Outcome added = m_library.AddSource(session->source, &sourceId); !added)
+                    return fail(added);
+                sessionIds[session] = sourceId;
+            }
         }
         if (Outcome stored =
                 m_library.StoreRecords(sourceId, run, QDateTime::currentDateTimeUtc(), &ids);
@@ -290,52 +390,70 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows) {
         pendingIds.insert(pendingIds.end(), ids.begin(), ids.end());
         i = j;
     }
-    // A row's id in this write: its own, or the one its waiting record was just given.
-    std::unordered_map<const Slot*, qint64> slotIds;
-    if (!m_edits.empty() || !deletedRows.empty())
-        for (size_t k = 0; k < m_pending.size(); ++k)
-            slotIds.emplace(m_pending[k].get(), pendingIds[k]);
-    auto idOf = [&slotIds](const std::shared_ptr<Slot>& slot) -> qint64 {
-        if (!slot)
-            return 0;
-        if (slot->id != 0)
-            return slot->id;
-        const auto it = slotIds.find(slot.get());
-        return it == slotIds.end() ? 0 : it->second;
-    };
-    for (const Edit& e : m_edits) {
-        const qint64 id = idOf(e.slot);
-        if (id == 0)
-            continue;
-        if (Outcome updated = m_library.UpdateCell(id, e.column, e.text); !updated)
-            return fail(updated);
-    }
-    if (!deletedRows.empty()) {
-        std::vector<qint64> marked;
-        for (int row : deletedRows)
-            if (row >= 0 && row < static_cast<int>(m_rows.size()))
-                if (const qint64 id = idOf(m_rows[static_cast<size_t>(row)]); id != 0)
-                    marked.push_back(id);
-        if (Outcome done = m_library.MarkDeletedInMeter(marked, QDateTime::currentDateTimeUtc());
-            !done)
-            return fail(done);
-    }
     if (Outcome committed = m_library.Commit(); !committed)
-        return Report(committed);
+        return committed;
 
     for (const auto& [session, id] : sessionIds)
         session->id = id;
-    for (size_t k = 0; k < m_pending.size(); ++k) {
-        const std::shared_ptr<Slot>& slot = m_pending[k];
-        slot->id = pendingIds[k];
-        slot->pending = false;
-        slot->cells = MeasurementRecord();
-        slot->session.reset();
+    for (size_t k = 0; k < count; ++k) {
+        Slot& slot = *m_pending[k].slot;
+        slot.id = pendingIds[k];
+        slot.pending = false;
     }
-    m_pending.clear();
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+    return Outcome::Success();
+}
+
+Outcome CLibraryRecorder::WriteEditsAndMarks(std::span<const int> deletedRows,
+                                             const QString& port) {
+    const bool deleting = !deletedRows.empty();
+    if (Outcome begun = deleting ? m_library.BeginDurable() : m_library.Begin(); !begun)
+        return begun;
+    auto fail = [this](Outcome o) {
+        m_library.Rollback();
+        return o;
+    };
+    for (const Edit& e : m_edits) {
+        if (!e.slot || e.slot->id == 0)
+            continue;
+        if (Outcome updated = m_library.UpdateCell(e.slot->id, e.column, e.text); !updated)
+            return fail(updated);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_bConfirmWaiting)
+        if (Outcome done = m_library.MarkDeletedInMeter(m_requested, now); !done)
+            return fail(done);
+    std::vector<qint64> requested;
+    if (deleting) {
+        // Only rows that came from the meter (the one on `port`) were in it.
+        for (int row : deletedRows) {
+            if (row < 0 || row >= static_cast<int>(m_rows.size()))
+                continue;
+            const std::shared_ptr<Slot>& slot = m_rows[static_cast<size_t>(row)];
+            if (!slot || slot->id == 0 || slot->session == 0)
+                continue;
+            const Source& source = m_sessions[slot->session - 1]->source;
+            if (source.kind == SourceKind::DataFile || (!port.isEmpty() && source.port != port))
+                continue;
+            requested.push_back(slot->id);
+        }
+        if (Outcome done = m_library.MarkDeleteRequested(requested, now); !done)
+            return fail(done);
+        // Something is written in every delete's commit, so that syncing it syncs the records
+        // committed before it as well.
+        if (Outcome noted = m_library.NoteDeleteRequest(now); !noted)
+            return fail(noted);
+    }
+    if (Outcome committed = m_library.Commit(); !committed)
+        return committed;
     m_edits.clear();
-    Q_EMIT Written();
-    return Report(Outcome::Success());
+    if (m_bConfirmWaiting) {
+        m_bConfirmWaiting = false;
+        m_requested.clear();
+    }
+    if (deleting)
+        m_requested = std::move(requested);
+    return Outcome::Success();
 }
 
 } // namespace library

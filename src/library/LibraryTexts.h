@@ -30,8 +30,9 @@ struct LibraryTexts {
 
 LibraryTexts LoadLibraryTexts(UiLanguage language);
 
-// Why the library could not be written, for the user: the kind of fault and its details.
-QString FailureReason(UiLanguage language, const Outcome& outcome);
+// What went wrong with the library, for the user: one sentence per kind of fault (FaultOf) and
+// what to do, with the library's path when given; never the database driver's wording.
+QString FailureReason(UiLanguage language, const Outcome& outcome, const QString& path = QString());
 
 // A source kind as the window names it.
 QString SourceKindText(const LibraryTexts& texts, SourceKind kind);

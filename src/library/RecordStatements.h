@@ -26,8 +26,8 @@ namespace library {
 // A new random id (UUID version 4 text, lower case) as an SQL expression, from SQLite's own
 // random generator: records, sources and profiles get theirs as they are inserted.
 #define PM_LIBRARY_NEW_UID                                                                         \
-    "(lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                  \
-    "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) "  \
+    "(lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                   \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) "   \
     "|| substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))))"
 
 // What the library keeps of a record besides its cells.
@@ -41,9 +41,9 @@ struct RecordNumbers {
 // A stored record with the same identifying cells as one being stored.
 struct StoredCopy {
     qint64 id = 0;
-    int occurrence = 1;           // the how-manieth copy of these cells it is
+    int occurrence = 1; // the how-manieth copy of these cells it is
     bool emptyDescription = false;
-    bool seenFromSource = false;  // the source being stored already brought it
+    bool seenFromSource = false; // the source being stored already brought it
 };
 
 class IRecordStatements {

@@ -4,8 +4,8 @@
 #include "library/RecordValues.h"
 
 #include <QAtomicInt>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -245,8 +245,7 @@ void CResultsLibrary::AllowNativeStatements(bool allow) {
 
 Outcome CResultsLibrary::Fail(const QString& what, const QSqlError& error) const {
     // SQLite's own words; Qt's part of the text ("Unable to fetch row") says nothing more.
-    const QString text =
-        error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
     return Outcome::Failure(KindOf(error), QStringLiteral("%1 (%2): %3").arg(what, m_path, text),
                             CodeOf(error));
 }
@@ -274,9 +273,9 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
     const QByteArray local = QFile::encodeName(path);
     if (::stat(local.constData(), &st) != 0) {
         if (errno == ELOOP)
-            return Fault(kFaultCodeSymlinkLoop,
-                         QStringLiteral("%1 is a symbolic link that leads to itself")
-                             .arg(Native(path)));
+            return Fault(
+                kFaultCodeSymlinkLoop,
+                QStringLiteral("%1 is a symbolic link that leads to itself").arg(Native(path)));
         if (m_bReadOnly)
             return Outcome::Failure(FailureKind::NotFound,
                                     QStringLiteral("%1 does not exist").arg(Native(path)),
@@ -285,8 +284,9 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
         return Fault(kFaultCodeFolder, QStringLiteral("%1 is a folder").arg(Native(path)));
     }
     if (!m_bReadOnly && !QDir().mkpath(info.absolutePath()))
-        return Fault(kFaultCodeFolder, QStringLiteral("the folder %1 cannot be made")
-                                           .arg(Native(info.absolutePath())));
+        return Fault(
+            kFaultCodeFolder,
+            QStringLiteral("the folder %1 cannot be made").arg(Native(info.absolutePath())));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         if (!db.isValid())
@@ -492,6 +492,31 @@ Outcome CResultsLibrary::Begin() {
     return Outcome::Success();
 }
 
+Outcome CResultsLibrary::BeginDurable() {
+    if (m_bInTransaction)
+        return Outcome::Failure(FailureKind::Io,
+                                QStringLiteral("a durable write must begin its own transaction"));
+    if (!IsOpen())
+        return m_openOutcome;
+    // The level of safety can only be changed outside a transaction.
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+        return Fail(QStringLiteral("writing to the library"), q.lastError());
+    m_bDurable = true;
+    const Outcome begun = Begin();
+    if (!begun)
+        EndDurable();
+    return begun;
+}
+
+void CResultsLibrary::EndDurable() {
+    if (!m_bDurable)
+        return;
+    m_bDurable = false;
+    QSqlQuery q(Database());
+    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
 Outcome CResultsLibrary::Commit() {
     if (!m_bInTransaction)
         return Outcome::Success();
@@ -503,22 +528,8 @@ Outcome CResultsLibrary::Commit() {
     }
     m_bInTransaction = false;
     m_nChangeSeq = 0;
+    EndDurable();
     return Outcome::Success();
-}
-
-Outcome CResultsLibrary::CommitDurably() {
-    if (!m_bInTransaction)
-        return Outcome::Success();
-    // FULL syncs the write-ahead log as this commit ends; the other commits stay NORMAL.
-    QSqlQuery q(Database());
-    if (!q.exec(QStringLiteral("PRAGMA synchronous = FULL"))) {
-        const Outcome failed = Fail(QStringLiteral("writing to the library"), q.lastError());
-        Rollback();
-        return failed;
-    }
-    const Outcome committed = Commit();
-    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    return committed;
 }
 
 void CResultsLibrary::Rollback() {
@@ -528,6 +539,7 @@ void CResultsLibrary::Rollback() {
     q.exec(QStringLiteral("ROLLBACK"));
     m_bInTransaction = false;
     m_nChangeSeq = 0;
+    EndDurable();
 }
 
 template <typename Fn> Outcome CResultsLibrary::Write(Fn&& fn) {
@@ -684,6 +696,18 @@ Outcome CResultsLibrary::MarkDeleteRequested(std::span<const qint64> ids, const 
     return Mark("delete_requested_at", ids, when);
 }
 
+Outcome CResultsLibrary::NoteDeleteRequest(const QDateTime& when) {
+    return Write([&]() -> Outcome {
+        QSqlQuery q(Database());
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES "
+                                 "('last_delete_request', ?)"));
+        q.addBindValue(QString::number(ToStamp(when)));
+        if (!q.exec())
+            return Fail(QStringLiteral("writing to the library"), q.lastError());
+        return Outcome::Success();
+    });
+}
+
 Outcome CResultsLibrary::MarkDeletedInMeter(std::span<const qint64> ids, const QDateTime& when) {
     return Mark("deleted_in_meter_at", ids, when);
 }
@@ -705,8 +729,7 @@ Outcome CResultsLibrary::RemoveRecords(std::span<const qint64> ids) {
             tomb.addBindValue(change);
             tomb.addBindValue(id);
             if (!tomb.exec())
-                return Fail(QStringLiteral("removing records from the library"),
-                            tomb.lastError());
+                return Fail(QStringLiteral("removing records from the library"), tomb.lastError());
             q.addBindValue(id);
             if (!q.exec())
                 return Fail(QStringLiteral("removing records from the library"), q.lastError());
@@ -764,10 +787,10 @@ Outcome CResultsLibrary::Backup(const QString& target) const {
         const QSqlError error = q.lastError();
         const QString text =
             error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-        return Outcome::Failure(KindOf(error),
-                                QStringLiteral("copying the library to %1: %2")
-                                    .arg(Native(target), text),
-                                CodeOf(error));
+        return Outcome::Failure(
+            KindOf(error),
+            QStringLiteral("copying the library to %1: %2").arg(Native(target), text),
+            CodeOf(error));
     }
     return Outcome::Success();
 }

@@ -136,10 +136,11 @@ public:
     // Transactions: the write operations below run inside the one opened here, or each in its
     // own when none is open.
     Outcome Begin();
+    // A transaction whose commit is synced to the disk before Commit returns (a delete in the
+    // meter follows it): synchronous = FULL for it, which syncs the write-ahead log, and with it
+    // every commit before, at its commit.
+    Outcome BeginDurable();
     Outcome Commit();
-    // Commit, synced to the disk before it returns (a delete in the meter follows it): the
-    // write-ahead log is synced and checkpointed into the file.
-    Outcome CommitDurably();
     void Rollback();
     bool InTransaction() const { return m_bInTransaction; }
 
@@ -155,6 +156,9 @@ public:
     Outcome UpdateCell(qint64 id, int column, const QByteArray& text);
     // A delete command for these records is about to be sent to the meter.
     Outcome MarkDeleteRequested(std::span<const qint64> ids, const QDateTime& when);
+    // Notes in the library when the last delete command was requested (a write of its own in
+    // the transaction a delete's durable commit ends).
+    Outcome NoteDeleteRequest(const QDateTime& when);
     // The meter confirmed that a delete command removed these records at `when`.
     Outcome MarkDeletedInMeter(std::span<const qint64> ids, const QDateTime& when);
     // Removes records (and their sightings) from the library; a tombstone keeps each one's id.
@@ -183,6 +187,7 @@ public:
 private:
     Outcome OpenFile(const QString& path, OpenMode mode);
     Outcome CheckOwnFile();
+    void EndDurable();
     Outcome CreateSchema();
     Outcome Fail(const QString& what, const class QSqlError& error) const;
     Outcome Fault(int code, const QString& detail) const;
@@ -197,6 +202,7 @@ private:
     Outcome m_openOutcome =
         Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
     bool m_bInTransaction = false;
+    bool m_bDurable = false; // the open transaction is synced at its commit
     bool m_bAllowNative = true;
     bool m_bNativeStatements = false;
     bool m_bReadOnly = false;

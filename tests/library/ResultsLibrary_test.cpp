@@ -198,10 +198,10 @@ TEST_P(Library, ReadingsThatDifferInOneIdentifyingCellAreTwoRecords) {
     const MeasurementRecord base = Rec("1", "1490", "1.00uW", "-30.00", "2012/11/27 05:29:50");
     for (int column : {COL_WAVELENGTH, COL_LINEAR, COL_LOG, COL_TEST_TIME}) {
         MeasurementRecord other = base;
-        other[column] = column == COL_WAVELENGTH   ? QByteArray("1550")
-                        : column == COL_LINEAR     ? QByteArray("1.01uW")
-                        : column == COL_LOG        ? QByteArray("-29.99")
-                                                   : QByteArray("2012/11/27 05:29:51");
+        other[column] = column == COL_WAVELENGTH ? QByteArray("1550")
+                        : column == COL_LINEAR   ? QByteArray("1.01uW")
+                        : column == COL_LOG      ? QByteArray("-29.99")
+                                                 : QByteArray("2012/11/27 05:29:51");
         const qint64 source = NewSource(SourceKind::HistoryDownload);
         const qint64 before = m_lib->RecordCount();
         std::vector<qint64> ids;
@@ -225,11 +225,11 @@ TEST_P(Library, RecordsAndProfilesCarryIdsChangesAndTombstonesForATeamServer) {
     EXPECT_EQ(QUuid::fromString(device).version(), QUuid::Random) << device.toStdString();
     const qint64 source = NewSource(SourceKind::HistoryDownload);
     std::vector<qint64> ids;
-    ASSERT_TRUE(m_lib->StoreRecords(
-        source,
-        std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00"),
-                    Rec("2", "1490", "2uW", "-2", "2012/01/01 00:00:01")},
-        {}, &ids));
+    ASSERT_TRUE(
+        m_lib->StoreRecords(source,
+                            std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00"),
+                                        Rec("2", "1490", "2uW", "-2", "2012/01/01 00:00:01")},
+                            {}, &ids));
     const qint64 stored = m_lib->LastChangeSeq();
     EXPECT_GT(stored, 0);
     std::vector<library::LibraryRecord> back;
@@ -593,8 +593,8 @@ TEST(LibraryOpen, ALibraryOfANewerSchemaIsReadButNeverWritten) {
     ASSERT_TRUE(lib.ReadRecords(ids, &back));
     EXPECT_EQ(back.size(), 1u);
     EXPECT_EQ(library::FaultOf(lib.Begin()), library::LibraryFault::Newer);
-    EXPECT_EQ(library::FaultOf(lib.StoreRecords(1, std::vector{Rec("2", "1", "1", "1", "")}, {},
-                                                nullptr)),
+    EXPECT_EQ(library::FaultOf(
+                  lib.StoreRecords(1, std::vector{Rec("2", "1", "1", "1", "")}, {}, nullptr)),
               library::LibraryFault::Newer);
     lib.Close();
 

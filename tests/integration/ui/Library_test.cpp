@@ -212,8 +212,10 @@ TEST_F(Library, DeleteAllCommitsTheRowsMarkedBeforeTheCommandIsWritten) {
     {
         OtherReader other(LibraryPath());
         EXPECT_EQ(other.Records(), shown);
-        for (const library::LibraryRecord& r : other.Read())
-            EXPECT_TRUE(r.deletedInMeter.isValid());
+        for (const library::LibraryRecord& r : other.Read()) {
+            EXPECT_TRUE(r.deleteRequested.isValid());
+            EXPECT_FALSE(r.deletedInMeter.isValid()); // until the meter's reply
+        }
     }
     ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
     EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
@@ -232,8 +234,10 @@ TEST_F(Library, DeleteSelectedMarksOnlyItsRecordBeforeTheCommand) {
         OtherReader other(LibraryPath());
         const std::vector<library::LibraryRecord> records = other.Read();
         ASSERT_EQ(records.size(), ExpectedHistoryTable().size());
-        for (size_t i = 0; i < records.size(); ++i)
-            EXPECT_EQ(records[i].deletedInMeter.isValid(), i == 2) << i;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].deleteRequested.isValid(), i == 2) << i;
+            EXPECT_FALSE(records[i].deletedInMeter.isValid()) << i;
+        }
     }
     ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
     EXPECT_EQ(m_sim->LastCommand(), protocol::DeleteOneCommand(2).chopped(1));
@@ -268,11 +272,14 @@ TEST_F(Library, WithTheLibraryLockedNoDeleteCommandIsSentAndTheMessageSaysWhy) {
 }
 
 TEST(LibraryTexts, TheRefusalIsGivenInBothLanguages) {
+    // The reason names the library, never the driver's detail.
     const Outcome locked = Outcome::Failure(FailureKind::Busy, QStringLiteral("detail"));
     for (UiLanguage language : {LANG_CN_BRANDED, LANG_EN_BRANDED}) {
         const library::LibraryTexts t = library::LoadLibraryTexts(language);
-        const QString text = t.refusedDelete.arg(library::FailureReason(language, locked));
-        EXPECT_TRUE(text.contains(QStringLiteral("detail")));
+        const QString text =
+            t.refusedDelete.arg(library::FailureReason(language, locked, "/x/library.sqlite"));
+        EXPECT_TRUE(text.contains(QStringLiteral("/x/library.sqlite")));
+        EXPECT_FALSE(text.contains(QStringLiteral("detail")));
         EXPECT_TRUE(
             text.contains(IsChinese(language) ? QStringLiteral("锁定") : QStringLiteral("locked")));
     }
