@@ -2,7 +2,8 @@
 // store as the reply parser appends them, without and with the recorder (which takes each row
 // as it arrives and writes them to a fresh library file), and the same download a second time
 // (every record found again). Reported: time per download and the library's size on disk per
-// record.
+// record. Then the commit before a delete in the meter, synced to the disk, against a commit of
+// the same records that is not.
 #include "CoreBenchMain.h"
 
 #include "data/RecordStore.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,49 @@ void BM_SameDownload100kAgain(benchmark::State& state) {
     Download100kWithLibrary(state, true);
 }
 BENCHMARK(BM_SameDownload100kAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The commit before a delete in the meter: what arrived since the last write (20 records) and
+// the delete marks of a full list, synced to the disk (durable: true) or, for comparison, as
+// every other commit (NORMAL: the log is not synced).
+void CommitBeforeDelete(benchmark::State& state, bool durable) {
+    QTemporaryDir dir;
+    library::CResultsLibrary lib;
+    if (!lib.Open(dir.filePath(QStringLiteral("library.sqlite")))) {
+        state.SkipWithError("library not opened");
+        return;
+    }
+    CRecordStore store;
+    Columns(store);
+    library::CLibraryRecorder recorder(lib, store);
+    recorder.BeginDownload(QStringLiteral("ttyUSB0"));
+    std::vector<int> rows;
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 20; ++i)
+            AppendRecord(store, next++);
+        recorder.RecordMeterRows(true, QStringLiteral("ttyUSB0"));
+        rows.resize(static_cast<size_t>(store.RowCount()));
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<int>(i);
+        state.ResumeTiming();
+        const Outcome done = durable ? recorder.FlushBeforeDelete(rows) : recorder.Flush();
+        if (!done) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+}
+
+void BM_CommitBeforeDeleteDurable(benchmark::State& state) {
+    CommitBeforeDelete(state, true);
+}
+BENCHMARK(BM_CommitBeforeDeleteDurable)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_CommitOfTwentyRecordsNormal(benchmark::State& state) {
+    CommitBeforeDelete(state, false);
+}
+BENCHMARK(BM_CommitOfTwentyRecordsNormal)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 

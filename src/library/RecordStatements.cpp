@@ -274,6 +274,36 @@ private:
     QString m_path;
 };
 
+void BindValues(sqlite3_stmt* stmt, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int at = i + 1;
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(stmt, at);
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(stmt, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            sqlite3_bind_blob(stmt, at, bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, at, utf8.constData(), static_cast<int>(utf8.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_bind_int64(stmt, at, v.toLongLong());
+            break;
+        }
+    }
+}
+
 } // namespace
 
 Outcome IRecordStatements::SightNew(std::span<const qint64> ids, qint64 sourceId, qint64 seenAt) {
@@ -338,33 +368,7 @@ Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QStri
                            nullptr) != SQLITE_OK)
         return failed();
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        const int at = i + 1;
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType:
-            sqlite3_bind_null(stmt, at);
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(stmt, at, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = v.toByteArray();
-            sqlite3_bind_blob(stmt, at, bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QString: {
-            const QByteArray utf8 = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, at, utf8.constData(), static_cast<int>(utf8.size()),
-                              SQLITE_TRANSIENT);
-            break;
-        }
-        default:
-            sqlite3_bind_int64(stmt, at, v.toLongLong());
-            break;
-        }
-    }
+    BindValues(stmt, values);
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         ids->push_back(sqlite3_column_int64(stmt, 0));
@@ -372,6 +376,42 @@ Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QStri
         ids->clear();
         return failed();
     }
+    return Outcome::Success();
+}
+
+Outcome SelectCellsNative(
+    const QSqlDatabase& db, const QString& path, const QString& sql, const QVariantList& values,
+    const std::function<bool(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>&)>& visit) {
+    sqlite3* handle = HandleOf(db);
+    if (!handle)
+        return Outcome::Failure(
+            FailureKind::Io,
+            QStringLiteral("reading the library (%1): not an SQLite connection").arg(path));
+    auto failed = [&] {
+        return Outcome::Failure(FailureKindOfSqlite(sqlite3_extended_errcode(handle)),
+                                QStringLiteral("reading the library (%1): %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
+                                sqlite3_extended_errcode(handle));
+    };
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK)
+        return failed();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    BindValues(stmt, values);
+    std::array<QByteArrayView, MEASUREMENT_COLUMNS> cells;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+            cells[c] = QByteArrayView(bytes, sqlite3_column_bytes(stmt, c));
+        }
+        if (!visit(cells))
+            return Outcome::Success();
+    }
+    if (rc != SQLITE_DONE)
+        return failed();
     return Outcome::Success();
 }
 

@@ -16,6 +16,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,6 +84,13 @@ Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, boo
 // reals, byte arrays (blobs), strings (text), null. Only where NativeStatementsUsable(db).
 Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QString& sql,
                         const QVariantList& values, std::vector<qint64>* ids);
+
+// Runs a query whose columns are a record's cells (MEASUREMENT_COLUMNS blobs) through SQLite's
+// own interface, handing each row to visit as it is stepped (the views point into SQLite's
+// row). visit returns false to stop. Only where NativeStatementsUsable(db).
+Outcome SelectCellsNative(
+    const QSqlDatabase& db, const QString& path, const QString& sql, const QVariantList& values,
+    const std::function<bool(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>&)>& visit);
 
 // The kind of failure an SQLite result code stands for.
 FailureKind FailureKindOfSqlite(int code);
