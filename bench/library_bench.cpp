@@ -6,11 +6,14 @@
 // the same records that is not.
 #include "CoreBenchMain.h"
 
+#include "cli/LibraryFiles.h"
+#include "common/MessageTexts.h"
 #include "data/RecordStore.h"
 #include "library/LibraryRecorder.h"
 #include "library/ResultsLibrary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -158,6 +161,56 @@ void BM_CommitOfTwentyRecordsNormal(benchmark::State& state) {
     CommitBeforeDelete(state, false);
 }
 BENCHMARK(BM_CommitOfTwentyRecordsNormal)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Export of a library of kRecords records to CSV through pm3200-cli's writer (one statement,
+// rows written as they are read). With PM_BENCH_LIBRARY_DIR set the library is made there (as
+// pm3200/library.sqlite, for XDG_DATA_HOME) and kept, for timing the whole pm3200-cli against
+// the sqlite3 shell with farm-bench; PM_BENCH_RECORDS sets the number of records.
+void BM_Export100kToCsv(benchmark::State& state) {
+    QTemporaryDir temp;
+    const QByteArray keep = qgetenv("PM_BENCH_LIBRARY_DIR");
+    const QString dir = keep.isEmpty() ? temp.path() : QString::fromLocal8Bit(keep);
+    const int records = qEnvironmentVariableIsSet("PM_BENCH_RECORDS")
+                            ? qEnvironmentVariableIntValue("PM_BENCH_RECORDS")
+                            : kRecords;
+    const QString path = QDir(dir).filePath(QStringLiteral("pm3200/library.sqlite"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    {
+        library::CResultsLibrary lib;
+        if (!lib.Open(path)) {
+            state.SkipWithError("library not opened");
+            return;
+        }
+        CRecordStore store;
+        Columns(store);
+        library::CLibraryRecorder recorder(lib, store);
+        recorder.BeginDownload(QStringLiteral("ttyUSB0"));
+        for (int i = 0; i < records; ++i)
+            AppendRecord(store, i);
+        recorder.RecordMeterRows(true, QStringLiteral("ttyUSB0"));
+        if (!recorder.Flush()) {
+            state.SkipWithError("flush failed");
+            return;
+        }
+    }
+    library::CResultsLibrary lib;
+    if (!lib.Open(path, library::CResultsLibrary::OpenMode::ReadOnly)) {
+        state.SkipWithError("library not opened");
+        return;
+    }
+    const QString out = temp.filePath(QStringLiteral("export.csv"));
+    for (auto _ : state) {
+        const cli::LibraryFileResult result = cli::WriteLibraryRecords(
+            lib, {}, cli::FileKind::Csv, out, LoadMainTexts(LANG_EN_BRANDED), nullptr);
+        if (!result.outcome) {
+            state.SkipWithError("export failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_Export100kToCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -130,7 +130,7 @@ QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
         key = QStringLiteral("first_source_id");
         break;
     case LIB_COL_DELETED:
-        key = QStringLiteral("deleted_in_meter_at");
+        key = QStringLiteral("COALESCE(deleted_in_meter_at, delete_requested_at)");
         break;
     case LIB_COL_STORED:
     default:
@@ -159,7 +159,7 @@ Outcome Failed(const CResultsLibrary& library, const QSqlQuery& q) {
 // The columns of a window row, read by RowOf.
 const char kRowColumns[] =
     "records.id, no, wavelength, linear_power, log_power, test_time, description, o.kind, o.port, "
-    "o.path, stored_at, deleted_in_meter_at";
+    "o.path, stored_at, deleted_in_meter_at, delete_requested_at";
 
 LibraryRow RowOf(const QSqlQuery& q) {
     LibraryRow r;
@@ -172,6 +172,8 @@ LibraryRow RowOf(const QSqlQuery& q) {
     r.storedAt = FromStamp(q.value(10).toLongLong());
     if (!q.value(11).isNull())
         r.deletedInMeter = FromStamp(q.value(11).toLongLong());
+    if (!q.value(12).isNull())
+        r.deleteRequested = FromStamp(q.value(12).toLongLong());
     return r;
 }
 

@@ -29,7 +29,7 @@ enum LibraryColumn : int {
     LIB_COL_DESCRIPTION,
     LIB_COL_SOURCE,  // kind of the first source, and its port or file
     LIB_COL_STORED,  // when first stored
-    LIB_COL_DELETED, // when a delete command removed it from the meter
+    LIB_COL_DELETED, // when the meter confirmed a delete command, or that one was requested
     LIBRARY_COLUMNS,
 };
 
@@ -60,6 +60,7 @@ struct LibraryRow {
     QString sourceWhere; // port or path of the first source
     QDateTime storedAt;
     QDateTime deletedInMeter;
+    QDateTime deleteRequested; // a delete command was sent; no reply (yet) when not deleted
 };
 
 // Whether the library keeps an index in this order, so that a page anywhere costs one index

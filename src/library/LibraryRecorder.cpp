@@ -309,10 +309,9 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString&
     m_flushTimer.stop();
     if (m_pending.empty() && m_edits.empty() && deletedRows.empty() && !m_bConfirmWaiting)
         return Report(Outcome::Success());
-    // A library that could not be opened, or was read-only, may have been mended meanwhile.
-    const LibraryFault fault = m_bFailing ? FaultOf(m_lastFailure) : LibraryFault::None;
-    if (!m_library.Path().isEmpty() && !m_library.InTransaction() &&
-        (!m_library.IsOpen() || fault == LibraryFault::ReadOnly) && !m_library.IsReadOnly())
+    // A library that could not be opened may have been mended meanwhile (a read-only one is
+    // opened anew by the library itself).
+    if (!m_library.Path().isEmpty() && !m_library.IsOpen())
         (void)m_library.Open(m_library.Path());
     if (!m_library.IsOpen())
         return Report(m_library.OpenOutcome());

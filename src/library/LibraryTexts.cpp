@@ -41,6 +41,9 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
         t.refusedDelete =
             QStringLiteral("要删除的记录无法存入测试结果库，因此没有向仪表发送删除命令。\n%1");
         t.readFailed = QStringLiteral("无法读取测试结果库：%1");
+        t.deleteRequested = QStringLiteral("已请求删除（%1），仪表未确认");
+        t.readOnlyNote = QStringLiteral("测试结果库只读：%1");
+        t.demoNote = QStringLiteral("演示：这些记录只保存在内存中，程序结束后不保留。");
         return t;
     }
     t.windowTitle = QStringLiteral("Results library");
@@ -83,6 +86,10 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
                                      "results library, so no delete command was sent to the "
                                      "meter.\n%1");
     t.readFailed = QStringLiteral("The results library cannot be read: %1");
+    t.deleteRequested = QStringLiteral("delete requested %1, not confirmed by the meter");
+    t.readOnlyNote = QStringLiteral("The results library is read-only: %1");
+    t.demoNote = QStringLiteral("Demo: these records are kept in memory only and are gone when "
+                                "the program ends.");
     return t;
 }
 

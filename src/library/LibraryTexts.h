@@ -22,10 +22,13 @@ struct LibraryTexts {
     QString countFormat; // "%1 records"
     QString askDelete;   // "%1": number of records
     QString nothingSelected;
-    QString waitHistory;   // Show is refused during a history download
-    QString storeFailed;   // status pane: records cannot be stored; "%1" the reason
-    QString refusedDelete; // a delete command refused; "%1" the reason
-    QString readFailed;    // the window cannot read the library; "%1" the reason
+    QString waitHistory;     // Show is refused during a history download
+    QString storeFailed;     // status pane: records cannot be stored; "%1" the reason
+    QString refusedDelete;   // a delete command refused; "%1" the reason
+    QString readFailed;      // the window cannot read the library; "%1" the reason
+    QString deleteRequested; // Deleted in meter column: sent, no reply; "%1" when sent
+    QString readOnlyNote;    // the library window over a library it cannot write
+    QString demoNote;        // the library window of a demo run
 };
 
 LibraryTexts LoadLibraryTexts(UiLanguage language);

@@ -329,6 +329,11 @@ bool NativeStatementsUsable(const QSqlDatabase& db) {
     return q.value(0).toString() == QString::fromLatin1(sqlite3_sourceid());
 }
 
+bool ConnectionIsReadOnly(const QSqlDatabase& db) {
+    sqlite3* handle = HandleOf(db);
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
 Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, bool native,
                                 std::unique_ptr<IRecordStatements>* statements) {
     statements->reset();

@@ -74,6 +74,10 @@ protected:
 // used on this connection.
 bool NativeStatementsUsable(const QSqlDatabase& db);
 
+// Whether SQLite opened the connection's file read-only (it does so silently when the file may
+// not be written). Only where NativeStatementsUsable(db).
+bool ConnectionIsReadOnly(const QSqlDatabase& db);
+
 // The statements on db, native when `native` (and usable), else through Qt SQL. `path` names
 // the library in messages. Failure: why they could not be prepared.
 Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, bool native,

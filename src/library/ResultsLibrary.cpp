@@ -230,6 +230,14 @@ bool CResultsLibrary::IsOpen() const {
     return QSqlDatabase::contains(m_connection) && Database().isOpen();
 }
 
+bool CResultsLibrary::CanWrite() const {
+    if (!IsOpen() || m_bReadOnly)
+        return false;
+    if (m_bNativeUsable && ConnectionIsReadOnly(Database()))
+        return QFileInfo(m_path).isWritable(); // mended: the next write opens it anew
+    return true;
+}
+
 void CResultsLibrary::SetBusyTimeout(int ms) {
     m_nBusyTimeoutMs = ms < 0 ? 0 : ms;
     if (IsOpen()) {
@@ -323,9 +331,16 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
     // With WAL, NORMAL never corrupts the file; a power cut may lose only the last commits.
     // The commit before a delete in the meter is synced (CommitDurably).
     q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    // The indexes of a large library stay in memory: writes and sorted pages read no file.
-    q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-    q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    if (m_bReadOnly) {
+        // A reader (an export, a check) walks the file once: a small cache and no mapping,
+        // so that its memory stays the same however large the library is.
+        q.exec(QStringLiteral("PRAGMA cache_size = -8192"));
+        q.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+    } else {
+        // The indexes of a large library stay in memory: writes and sorted pages read no file.
+        q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    }
     // Sorting a large library by a column without an index uses helper threads.
     q.exec(QStringLiteral("PRAGMA threads = 4"));
     q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -337,7 +352,8 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
         }
         m_nFileVersion = kSchemaVersion;
     }
-    m_bNativeStatements = m_bAllowNative && NativeStatementsUsable(Database());
+    m_bNativeUsable = NativeStatementsUsable(Database());
+    m_bNativeStatements = m_bAllowNative && m_bNativeUsable;
     return Outcome::Success();
 }
 
@@ -387,6 +403,8 @@ Outcome CResultsLibrary::CheckOwnFile() {
 
 void CResultsLibrary::Close() {
     m_bNativeStatements = false;
+    m_bNativeUsable = false;
+    m_bDurable = false;
     m_nChangeSeq = 0;
     m_openOutcome = Fault(kFaultCodeNotOpen, QStringLiteral("the library is not open"));
     if (!QSqlDatabase::contains(m_connection))
@@ -483,6 +501,18 @@ Outcome CResultsLibrary::Begin() {
                                                                 : SQLITE_READONLY);
     if (m_bInTransaction)
         return Outcome::Success();
+    // A file that could not be written when it was opened is opened anew: its permission may
+    // have been mended meanwhile (SQLite never upgrades a read-only connection itself).
+    if (m_bNativeUsable && ConnectionIsReadOnly(Database())) {
+        const bool durable = m_bDurable;
+        if (Outcome reopened = Open(m_path); !reopened)
+            return reopened;
+        if (durable) {
+            QSqlQuery full(Database());
+            full.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+            m_bDurable = true;
+        }
+    }
     QSqlQuery q(Database());
     // IMMEDIATE takes the write lock now, so that a locked library fails here, before any work.
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))

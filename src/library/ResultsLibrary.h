@@ -112,6 +112,9 @@ public:
     void Close();
     bool IsOpen() const;
     bool IsReadOnly() const { return m_bReadOnly; }
+    // Open, and a write would not fail for the file's permission (the file may have become
+    // writable since: the next write opens it anew).
+    bool CanWrite() const;
     // The schema version of the open file.
     int FileSchemaVersion() const { return m_nFileVersion; }
     // The random id of this library (UUID text), made with it; a team server tells devices apart
@@ -205,6 +208,7 @@ private:
     bool m_bDurable = false; // the open transaction is synced at its commit
     bool m_bAllowNative = true;
     bool m_bNativeStatements = false;
+    bool m_bNativeUsable = false; // the driver runs on the SQLite this program calls
     bool m_bReadOnly = false;
     int m_nFileVersion = 0;
     qint64 m_nChangeSeq = 0; // of the open transaction; 0 until given out

@@ -6,6 +6,7 @@
 #include "data/RecordStore.h"
 #include "library/LibraryRecorder.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <string>
 #include <thread>
@@ -112,6 +113,46 @@ TEST(LibrarySharing, ADeletesCommitIsSyncedBeforeTheCommandAndOtherCommitsAreNot
         ASSERT_TRUE(recorder.Flush());
         EXPECT_EQ(testsupport::SyncCountingVfs::WalSyncs(), synced);
     }
+}
+
+// chattr +i makes a file read-only even for the superuser (the tests may run as root).
+bool SetImmutable(const QString& path, bool on) {
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"),
+                 {on ? QStringLiteral("+i") : QStringLiteral("-i"), path});
+    return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit &&
+           chattr.exitCode() == 0;
+}
+
+TEST(LibrarySharing, AReadOnlyLibraryIsToldSoAndWrittenAgainOnceItsPermissionIsMended) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.sqlite");
+    library::CResultsLibrary lib;
+    ASSERT_TRUE(lib.Open(path));
+    CRecordStore store;
+    Layout(store);
+    CLibraryRecorder recorder(lib, store);
+    recorder.BeginDownload("p");
+    Append(store, Distinct(1, 0));
+    recorder.RecordMeterRows(true, "p");
+    ASSERT_TRUE(recorder.Flush());
+    lib.Close();
+    if (!SetImmutable(path, true))
+        GTEST_SKIP() << "chattr +i is not possible here";
+    ASSERT_TRUE(lib.Open(path)); // SQLite opens it read-only
+    Append(store, Distinct(1, 1));
+    recorder.RecordMeterRows(true, "p");
+    const Outcome refused = recorder.Flush();
+    const bool mended = SetImmutable(path, false);
+    ASSERT_TRUE(mended);
+    EXPECT_EQ(library::FaultOf(refused), library::LibraryFault::ReadOnly)
+        << refused.Detail().toStdString();
+    EXPECT_EQ(recorder.PendingRecords(), 1);
+    // Mended: the next write opens the file anew and catches up.
+    const Outcome written = recorder.Flush();
+    ASSERT_TRUE(written) << written.Detail().toStdString();
+    EXPECT_EQ(lib.RecordCount(), 2);
+    EXPECT_FALSE(recorder.Failing());
 }
 
 } // namespace

@@ -265,10 +265,7 @@ void CMainFrame::OnResultsLibrary() {
     }
     if (library::CLibraryRecorder* recorder = Recorder())
         (void)recorder->Flush(); // the window shows everything seen so far
-    m_pLibraryWindow->Refresh();
-    m_pLibraryWindow->show();
-    m_pLibraryWindow->raise();
-    m_pLibraryWindow->activateWindow();
+    m_pLibraryWindow->Present();
 }
 
 bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {

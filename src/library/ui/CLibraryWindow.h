@@ -44,6 +44,10 @@ public:
     void ClearFilter();
     // Counts again (the library changed); the filter stays.
     void Refresh();
+    // Refreshes and brings the window to the front, also when it was minimised.
+    void Present();
+    // A line above the table: what kind of library this is (a demo's, say); empty: none.
+    void SetNote(const QString& note);
     // The ids of the selected rows, in table order.
     std::vector<qint64> SelectedIds() const;
     void ShowSelectedInTextPage();
@@ -62,6 +66,7 @@ public:
     QLineEdit* SourceEdit() const { return m_source; }
     QComboBox* VerdictBox() const { return m_verdict; }
     QLabel* CountLabel() const { return m_count; }
+    QLabel* NoteLabel() const { return m_note; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,6 +76,7 @@ private:
     void UpdateVerdictBox();
     void ShowCount();
     void ShowError(const Outcome& outcome);
+    void ShowNote();
 
     CResultsLibrary& m_library;
     UiLanguage m_language;
@@ -90,6 +96,8 @@ private:
     QComboBox* m_verdict = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_note = nullptr;
+    QString m_fixedNote;
 };
 
 } // namespace library

@@ -134,10 +134,14 @@ QVariant CLibraryTableModel::data(const QModelIndex& index, int role) const {
     case LIB_COL_STORED:
         return QLocale::system().toString(r->storedAt.toLocalTime(), QLocale::ShortFormat);
     case LIB_COL_DELETED:
-        return r->deletedInMeter.isValid()
-                   ? QLocale::system().toString(r->deletedInMeter.toLocalTime(),
-                                                QLocale::ShortFormat)
-                   : QString();
+        if (r->deletedInMeter.isValid())
+            return QLocale::system().toString(r->deletedInMeter.toLocalTime(),
+                                              QLocale::ShortFormat);
+        // The command was sent and no reply came (the link was lost): maybe still in the meter.
+        if (r->deleteRequested.isValid())
+            return m_texts.deleteRequested.arg(
+                QLocale::system().toString(r->deleteRequested.toLocalTime(), QLocale::ShortFormat));
+        return QString();
     default:
         return QVariant();
     }
