@@ -277,9 +277,12 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
     m_path = path;
     m_bReadOnly = mode == OpenMode::ReadOnly;
     const QFileInfo info(path);
+    const bool inMemory = IsInMemory();
     struct stat st {};
     const QByteArray local = QFile::encodeName(path);
-    if (::stat(local.constData(), &st) != 0) {
+    if (inMemory) {
+        // Nothing on the disk.
+    } else if (::stat(local.constData(), &st) != 0) {
         if (errno == ELOOP)
             return Fault(
                 kFaultCodeSymlinkLoop,
@@ -291,7 +294,7 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
     } else if (S_ISDIR(st.st_mode)) {
         return Fault(kFaultCodeFolder, QStringLiteral("%1 is a folder").arg(Native(path)));
     }
-    if (!m_bReadOnly && !QDir().mkpath(info.absolutePath()))
+    if (!inMemory && !m_bReadOnly && !QDir().mkpath(info.absolutePath()))
         return Fault(
             kFaultCodeFolder,
             QStringLiteral("the folder %1 cannot be made").arg(Native(info.absolutePath())));

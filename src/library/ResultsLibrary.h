@@ -87,6 +87,8 @@ class CResultsLibrary : public limits::IProfileStore {
 public:
     // The file name inside the data directory.
     static constexpr const char* kFileName = "library.sqlite";
+    // The path of a library in memory only (a demo run's): gone when it is closed.
+    static constexpr const char* kInMemory = ":memory:";
     // The library of this user: library.sqlite in the program's data directory ("pm3200" in
     // QStandardPaths::GenericDataLocation, which is the window's AppDataLocation), shared by
     // the window and the command-line program.
@@ -112,6 +114,7 @@ public:
     void Close();
     bool IsOpen() const;
     bool IsReadOnly() const { return m_bReadOnly; }
+    bool IsInMemory() const { return m_path == QLatin1String(kInMemory); }
     // Open, and a write would not fail for the file's permission (the file may have become
     // writable since: the next write opens it anew).
     bool CanWrite() const;

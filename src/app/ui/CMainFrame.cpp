@@ -1,5 +1,7 @@
 #include "app/ui/CMainFrame.h"
 
+#include "app/ui/CommandLine.h"
+
 #include "app/ui/CDialogAbout.h"
 #include "app/ui/CMeterCommands.h"
 #include "app/ui/CPM3200_ProjectView.h"
@@ -59,7 +61,11 @@ CMainFrame::Services CMainFrame::DefaultServices() {
     s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
     s.programDir = [] { return QCoreApplication::applicationDirPath(); };
     s.clockWriter = CDialogSetTime::PortWriter();
-    s.libraryPath = [] { return library::CResultsLibrary::DefaultPath(); };
+    // A demo's records never reach the user's library.
+    s.libraryPath = [] {
+        return IsDemoRun() ? QString::fromLatin1(library::CResultsLibrary::kInMemory)
+                           : library::CResultsLibrary::DefaultPath();
+    };
     return s;
 }
 

@@ -75,7 +75,8 @@ QString CommandLineHelpText(const QString& programName) {
                           "  --port PATH    also try this serial device when searching for the\n"
                           "                 meter (may be given several times)\n"
                           "  --demo         start a simulated meter inside the program; Link\n"
-                          "                 finds it first\n"
+                          "                 finds it first. Its records are kept in memory only,\n"
+                          "                 never in the results library\n"
                           "  -v, --version  show the version and exit\n"
                           "  -h, --help     show this help and exit\n"
                           "\n"
@@ -87,6 +88,18 @@ QString CommandLineVersionText(const QString& programName, const QString& versio
     return QStringLiteral("%1 %2\n"
                           "Desktop management software for the handheld optical power meter.\n")
         .arg(programName, version);
+}
+
+namespace {
+bool g_bDemoRun = false;
+} // namespace
+
+void SetDemoRun(bool demo) {
+    g_bDemoRun = demo;
+}
+
+bool IsDemoRun() {
+    return g_bDemoRun;
 }
 
 void SetUserNamedPorts(const QStringList& ports) {

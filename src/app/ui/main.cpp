@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         SetUserNamedPorts(options.ports);
     }
 
+    SetDemoRun(options.demo);
     InstallQtSeams();
     CPM3200_ProjectApp theApp;
     if (!theApp.InitInstance())

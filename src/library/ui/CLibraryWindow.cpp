@@ -232,6 +232,8 @@ void CLibraryWindow::SetNote(const QString& note) {
 
 void CLibraryWindow::ShowNote() {
     QString note = m_fixedNote;
+    if (note.isEmpty() && m_library.IsInMemory())
+        note = m_texts.demoNote;
     // A library that cannot be written says so in words of its own, and stops saying so as soon
     // as it can be written again.
     if (note.isEmpty() && m_library.IsOpen() && !m_library.CanWrite())
