@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -211,6 +213,63 @@ void BM_Export100kToCsv(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_Export100kToCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Resident memory per row of a 100k-record download: the rows alone, and the rows with the
+// recorder keeping them in a library (written every 5000 rows as the timer would). The figure
+// is the growth of the resident set (heap, SQLite's page cache, mapped pages of the file).
+qint64 ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+void ResidentPerRow(benchmark::State& state, bool withLibrary) {
+    double perRow = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        malloc_trim(0);
+        const qint64 before = ResidentBytes();
+        {
+            library::CResultsLibrary lib;
+            if (withLibrary && !lib.Open(dir.filePath(QStringLiteral("library.sqlite")))) {
+                state.SkipWithError("library not opened");
+                return;
+            }
+            CRecordStore store;
+            Columns(store);
+            std::unique_ptr<library::CLibraryRecorder> recorder;
+            if (withLibrary) {
+                recorder = std::make_unique<library::CLibraryRecorder>(lib, store);
+                recorder->BeginDownload(QStringLiteral("ttyUSB0"));
+            }
+            for (int i = 0; i < kRecords; ++i) {
+                AppendRecord(store, i);
+                if (recorder && i % 5000 == 4999) {
+                    recorder->RecordMeterRows(true, QStringLiteral("ttyUSB0"));
+                    (void)recorder->Flush();
+                }
+            }
+            if (recorder) {
+                recorder->RecordMeterRows(true, QStringLiteral("ttyUSB0"));
+                (void)recorder->Flush();
+            }
+            perRow = static_cast<double>(ResidentBytes() - before) / kRecords;
+        }
+    }
+    state.counters["resident_bytes_per_row"] = perRow;
+}
+
+void BM_ResidentPerRowWithoutLibrary(benchmark::State& state) {
+    ResidentPerRow(state, false);
+}
+BENCHMARK(BM_ResidentPerRowWithoutLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ResidentPerRowWithLibrary(benchmark::State& state) {
+    ResidentPerRow(state, true);
+}
+BENCHMARK(BM_ResidentPerRowWithLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

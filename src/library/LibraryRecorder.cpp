@@ -14,7 +14,7 @@ struct CLibraryRecorder::Session {
     qint64 id = 0; // 0 until written
 };
 
-// One per row: small, as there is one for every row shown.
+// One per row: small (16 bytes), as there is one for every row shown.
 struct CLibraryRecorder::Slot {
     qint64 id = 0;        // the record in the library; 0 while it waits
     quint32 session = 0;  // where it came from: 1 + index in m_sessions; 0 not known
@@ -22,10 +22,11 @@ struct CLibraryRecorder::Slot {
     bool pending = false; // waits in m_pending
 };
 
-// A row waiting to be written, with its cells as they were when it was taken.
+// A row waiting to be written. Its cells are read from the store when it is written; only a
+// row that leaves the store (or whose columns change) before that keeps a copy of them.
 struct CLibraryRecorder::Pending {
-    std::shared_ptr<Slot> slot;
-    MeasurementRecord cells;
+    Slot* slot = nullptr;
+    std::optional<MeasurementRecord> saved;
     std::shared_ptr<Session> session;
 };
 
@@ -47,6 +48,11 @@ CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store
     connect(&m_store, &CRecordStore::RowsCleared, this, &CLibraryRecorder::OnModelReset);
     connect(&m_store, &CRecordStore::WaitingRowAboutToBeRemoved, this,
             [this](int row) { OnRowsAboutToBeRemoved(row, row); });
+    // Waiting rows are read from the store: a change of its columns makes them keep theirs.
+    connect(&m_store, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+            [this] { SaveAllCells(); });
+    connect(&m_store, &QAbstractItemModel::columnsAboutToBeInserted, this,
+            [this] { SaveAllCells(); });
     connect(&m_store, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex& br) {
                 OnDataChanged(tl.row(), br.row(), tl.column(), br.column());
@@ -96,7 +102,7 @@ void CLibraryRecorder::AdoptLibraryRows(int firstRow, std::span<const qint64> id
     if (static_cast<int>(m_rows.size()) < firstRow) {
         const int end = std::min(firstRow, m_store.RowCount());
         while (static_cast<int>(m_rows.size()) < end) {
-            std::shared_ptr<Slot> slot;
+            Slot* slot = nullptr;
             TakeRow(static_cast<int>(m_rows.size()), m_last, &slot);
             m_rows.push_back(slot);
         }
@@ -105,7 +111,7 @@ void CLibraryRecorder::AdoptLibraryRows(int firstRow, std::span<const qint64> id
         const int row = firstRow + static_cast<int>(i);
         if (row >= m_store.RowCount())
             break;
-        auto slot = std::make_shared<Slot>();
+        Slot* slot = NewSlot();
         slot->id = ids[i];
         if (row < static_cast<int>(m_rows.size()))
             m_rows[static_cast<size_t>(row)] = slot;
@@ -131,9 +137,8 @@ quint32 CLibraryRecorder::SessionIndex(const std::shared_ptr<Session>& session) 
     return static_cast<quint32>(m_sessions.size());
 }
 
-void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session,
-                               std::shared_ptr<Slot>* slot) {
-    *slot = std::make_shared<Slot>();
+void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session, Slot** slot) {
+    *slot = NewSlot();
     Slot& s = **slot;
     // Only the six record columns are records; rows nobody can place are not stored either.
     if (m_store.ColumnCount() != MEASUREMENT_COLUMNS || !session) {
@@ -141,8 +146,6 @@ void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session,
         return;
     }
     Pending p;
-    for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
-        p.cells[c] = m_store.CellText(row, c);
     p.session = session;
     p.slot = *slot;
     s.session = SessionIndex(session);
@@ -169,9 +172,9 @@ void CLibraryRecorder::CatchUp(const std::shared_ptr<Session>& session) {
     if (static_cast<int>(m_rows.size()) > rows)
         m_rows.resize(static_cast<size_t>(rows)); // rows went without a word
     while (static_cast<int>(m_rows.size()) < rows) {
-        std::shared_ptr<Slot> slot;
+        Slot* slot = nullptr;
         TakeRow(static_cast<int>(m_rows.size()), session, &slot);
-        m_rows.push_back(std::move(slot));
+        m_rows.push_back(slot);
     }
     ScheduleFlush();
 }
@@ -187,25 +190,68 @@ void CLibraryRecorder::OnRowsInserted(int first, int last) {
     }
 }
 
+CLibraryRecorder::Slot* CLibraryRecorder::NewSlot() {
+    return &m_slots.emplace_back();
+}
+
+void CLibraryRecorder::DropUnusedSlots() {
+    if (m_rows.empty() && m_pending.empty() && m_edits.empty())
+        m_slots.clear();
+}
+
+CLibraryRecorder::Pending* CLibraryRecorder::PendingOf(const Slot* slot) {
+    // Waiting rows are the last ones taken, mostly.
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        if (it->slot == slot)
+            return &*it;
+    return nullptr;
+}
+
+void CLibraryRecorder::SaveCells(int row) {
+    Slot* slot = m_rows[static_cast<size_t>(row)];
+    if (!slot || !slot->pending || m_store.ColumnCount() != MEASUREMENT_COLUMNS)
+        return;
+    Pending* p = PendingOf(slot);
+    if (!p || p->saved)
+        return;
+    MeasurementRecord cells;
+    for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+        cells[c] = m_store.CellText(row, c);
+    p->saved = std::move(cells);
+}
+
+void CLibraryRecorder::SaveAllCells() {
+    if (m_pending.empty())
+        return;
+    const int rows = std::min(static_cast<int>(m_rows.size()), m_store.RowCount());
+    for (int row = 0; row < rows; ++row)
+        SaveCells(row);
+}
+
 void CLibraryRecorder::OnRowsAboutToBeRemoved(int first, int last) {
     const int size = static_cast<int>(m_rows.size());
     if (first >= size)
         return;
     const int end = std::min(last + 1, size);
-    for (int i = first; i < end; ++i)
+    for (int i = first; i < end; ++i) {
         if (!m_rows[static_cast<size_t>(i)])
             --m_nEmptySlots;
+        else if (i < m_store.RowCount())
+            SaveCells(i); // a waiting row keeps its cells when it goes
+    }
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + end);
 }
 
 void CLibraryRecorder::OnModelAboutToBeReset() {
-    // Every row still in the store is taken before it goes.
+    // Every row still in the store is taken before it goes, and keeps its cells.
     CatchUp(m_last);
+    SaveAllCells();
 }
 
 void CLibraryRecorder::OnModelReset() {
     m_rows.clear();
     m_nEmptySlots = 0;
+    DropUnusedSlots();
 }
 
 void CLibraryRecorder::OnDataChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
@@ -215,17 +261,14 @@ void CLibraryRecorder::OnDataChanged(int firstRow, int lastRow, int firstCol, in
         for (int row = firstRow; row <= lastRow; ++row) {
             if (row < 0 || row >= static_cast<int>(m_rows.size()))
                 continue;
-            const std::shared_ptr<Slot>& slot = m_rows[static_cast<size_t>(row)];
+            Slot* slot = m_rows[static_cast<size_t>(row)];
             if (!slot || !slot->record || m_store.ColumnCount() != MEASUREMENT_COLUMNS)
                 continue;
             const QByteArray text = m_store.CellText(row, col);
             if (slot->pending) {
-                // Waiting rows are the last ones taken, mostly.
-                for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-                    if (it->slot == slot) {
-                        it->cells[col] = text;
-                        break;
-                    }
+                // A waiting row is read when it is written; a copy is updated.
+                if (Pending* p = PendingOf(slot); p && p->saved)
+                    (*p->saved)[col] = text;
             } else {
                 m_edits.push_back({slot, col, text});
             }
@@ -244,7 +287,7 @@ void CLibraryRecorder::ScheduleFlush() {
 std::optional<qint64> CLibraryRecorder::RecordId(int row) const {
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return std::nullopt;
-    const std::shared_ptr<Slot>& slot = m_rows[static_cast<size_t>(row)];
+    Slot* slot = m_rows[static_cast<size_t>(row)];
     if (!slot || slot->id == 0)
         return std::nullopt;
     return slot->id;
@@ -320,7 +363,7 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString&
         if (!m_device.isEmpty()) {
             for (const std::shared_ptr<Session>& session : m_sessions)
                 session->id = 0;
-            for (const std::shared_ptr<Slot>& slot : m_rows)
+            for (Slot* slot : m_rows)
                 if (slot && !slot->pending)
                     slot->id = 0;
             m_edits.clear();
@@ -330,10 +373,21 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString&
         m_device = device;
     }
 
+    // Where the waiting rows are in the store (the last rows, mostly).
+    std::unordered_map<const Slot*, int> rowOf;
+    if (!m_pending.empty()) {
+        size_t unsaved = 0;
+        for (const Pending& p : m_pending)
+            unsaved += p.saved ? 0 : 1;
+        const int rows = std::min(static_cast<int>(m_rows.size()), m_store.RowCount());
+        for (int row = rows - 1; row >= 0 && rowOf.size() < unsaved; --row)
+            if (const Slot* slot = m_rows[static_cast<size_t>(row)]; slot && slot->pending)
+                rowOf.emplace(slot, row);
+    }
     bool written = false;
     while (!m_pending.empty()) {
         const size_t count = std::min(m_pending.size(), static_cast<size_t>(kBatchRecords));
-        if (Outcome stored = Attempt([&] { return WriteRecords(count); }); !stored) {
+        if (Outcome stored = Attempt([&] { return WriteRecords(count, rowOf); }); !stored) {
             if (written)
                 Q_EMIT Written();
             return Report(stored);
@@ -347,11 +401,13 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString&
             return Report(done);
         }
     }
+    DropUnusedSlots();
     Q_EMIT Written();
     return Report(Outcome::Success());
 }
 
-Outcome CLibraryRecorder::WriteRecords(size_t count) {
+Outcome CLibraryRecorder::WriteRecords(size_t count,
+                                       const std::unordered_map<const Slot*, int>& rowOf) {
     if (Outcome begun = m_library.Begin(); !begun)
         return begun;
     // Ids become the slots' and sessions' only once the transaction is committed.
@@ -364,14 +420,32 @@ Outcome CLibraryRecorder::WriteRecords(size_t count) {
     };
     std::vector<MeasurementRecord> run;
     run.reserve(count);
+    std::vector<bool> present; // of the run's waiting rows: cells found
     std::vector<qint64> ids;
     size_t i = 0;
     while (i < count) {
         Session* session = m_pending[i].session.get();
         size_t j = i;
         run.clear();
-        while (j < count && m_pending[j].session.get() == session)
-            run.push_back(m_pending[j++].cells);
+        present.clear();
+        while (j < count && m_pending[j].session.get() == session) {
+            const Pending& p = m_pending[j++];
+            if (p.saved) {
+                run.push_back(*p.saved);
+                present.push_back(true);
+                continue;
+            }
+            // A row that went without a word has no cells to store.
+            const auto at = rowOf.find(p.slot);
+            const bool there = at != rowOf.end() && m_store.ColumnCount() == MEASUREMENT_COLUMNS;
+            present.push_back(there);
+            if (!there)
+                continue;
+            MeasurementRecord cells;
+            for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+                cells[c] = m_store.CellText(at->second, c);
+            run.push_back(std::move(cells));
+        }
         qint64 sourceId = session->id;
         if (sourceId == 0) {
             if (const auto known = sessionIds.find(session); known != sessionIds.end()) {
@@ -386,7 +460,8 @@ Outcome CLibraryRecorder::WriteRecords(size_t count) {
                 m_library.StoreRecords(sourceId, run, QDateTime::currentDateTimeUtc(), &ids);
             !stored)
             return fail(stored);
-        pendingIds.insert(pendingIds.end(), ids.begin(), ids.end());
+        for (size_t k = 0, next = 0; k < present.size(); ++k)
+            pendingIds.push_back(present[k] && next < ids.size() ? ids[next++] : 0);
         i = j;
     }
     if (Outcome committed = m_library.Commit(); !committed)
@@ -428,7 +503,7 @@ Outcome CLibraryRecorder::WriteEditsAndMarks(std::span<const int> deletedRows,
         for (int row : deletedRows) {
             if (row < 0 || row >= static_cast<int>(m_rows.size()))
                 continue;
-            const std::shared_ptr<Slot>& slot = m_rows[static_cast<size_t>(row)];
+            Slot* slot = m_rows[static_cast<size_t>(row)];
             if (!slot || slot->id == 0 || slot->session == 0)
                 continue;
             const Source& source = m_sessions[slot->session - 1]->source;

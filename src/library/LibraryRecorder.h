@@ -18,7 +18,9 @@
 // write that fails keeps everything waiting for the next attempt and is reported once
 // (WriteFailed) until a write works again (WriteRecovered). A library that could not be opened
 // or was read-only is opened again before the next attempt, so that it recovers once the cause
-// is mended. The recorder keeps a row's cells only while it waits; a stored row is its id.
+// is mended. The recorder keeps no copy of what the store holds: a waiting row is read from the
+// store when it is written (a row that leaves the store first keeps its cells until then); a
+// stored row is its id.
 //
 // Deletes in the meter: FlushBeforeDelete writes what waits and marks the removed rows'
 // records "delete requested" in a commit synced to the disk, before the command is sent;
@@ -32,9 +34,11 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 class CRecordStore;
@@ -103,10 +107,15 @@ private:
     struct Pending;
 
     void CatchUp(const std::shared_ptr<Session>& session);
-    void TakeRow(int row, const std::shared_ptr<Session>& session, std::shared_ptr<Slot>* slot);
+    void TakeRow(int row, const std::shared_ptr<Session>& session, Slot** slot);
     void ScheduleFlush();
     Outcome Write(std::span<const int> deletedRows, const QString& port);
-    Outcome WriteRecords(size_t count);
+    Outcome WriteRecords(size_t count, const std::unordered_map<const Slot*, int>& rowOf);
+    Pending* PendingOf(const Slot* slot);
+    Slot* NewSlot();
+    void DropUnusedSlots();
+    void SaveCells(int row);
+    void SaveAllCells();
     Outcome WriteEditsAndMarks(std::span<const int> deletedRows, const QString& port);
     template <typename Fn> Outcome Attempt(Fn&& fn);
     Outcome Report(Outcome outcome);
@@ -121,12 +130,15 @@ private:
 
     CResultsLibrary& m_library;
     CRecordStore& m_store;
-    std::vector<std::shared_ptr<Slot>> m_rows; // one per store row, in store order
-    int m_nEmptySlots = 0;                     // slots of rows inserted in the middle, not taken
+    // The slots live in m_slots (stable addresses); m_rows, m_pending and m_edits point at
+    // them. A removed row's slot stays until nothing points at slots (after a reset).
+    std::deque<Slot> m_slots;
+    std::vector<Slot*> m_rows; // one per store row, in store order
+    int m_nEmptySlots = 0;     // slots of rows inserted in the middle, not taken
     std::vector<Pending> m_pending;
     std::vector<std::shared_ptr<Session>> m_sessions; // where rows came from; a slot's index
     struct Edit {
-        std::shared_ptr<Slot> slot;
+        Slot* slot = nullptr;
         int column;
         QByteArray text;
     };

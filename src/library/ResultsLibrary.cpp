@@ -340,9 +340,10 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
         q.exec(QStringLiteral("PRAGMA cache_size = -8192"));
         q.exec(QStringLiteral("PRAGMA mmap_size = 0"));
     } else {
-        // The indexes of a large library stay in memory: writes and sorted pages read no file.
-        q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-        q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        // A small cache and no mapping: a download costs the program little memory per row
+        // (the operating system keeps the file's pages; a sorted page reads them from there).
+        q.exec(QStringLiteral("PRAGMA cache_size = -2048"));
+        q.exec(QStringLiteral("PRAGMA mmap_size = 0"));
     }
     // Sorting a large library by a column without an index uses helper threads.
     q.exec(QStringLiteral("PRAGMA threads = 4"));

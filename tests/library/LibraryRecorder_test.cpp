@@ -133,6 +133,26 @@ TEST_F(Recorder, RowsClearedBeforeTheyWereWrittenAreKeptAndOtherLayoutsAreNot) {
     EXPECT_EQ(back[0].cells, Nth(6));
 }
 
+TEST_F(Recorder, AWaitingRowIsReadWhenWrittenAndOneThatGoesFirstKeepsItsCells) {
+    m_recorder->BeginDownload("p");
+    for (int i = 0; i < 3; ++i)
+        Append(Nth(i));
+    m_recorder->RecordMeterRows(true, "p");
+    m_store.PublishPendingRows();
+    m_store.SetCellText(2, COL_DESCRIPTION, "edited while waiting");
+    m_store.DeleteRow(1); // gone before it was written
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), 3);
+    const std::vector<library::LibraryRecord> all = All();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].cells, Nth(0));
+    EXPECT_EQ(all[1].cells, Nth(1));
+    MeasurementRecord third = Nth(2);
+    third[COL_DESCRIPTION] = "edited while waiting";
+    EXPECT_EQ(all[2].cells, third);
+    EXPECT_EQ(*m_recorder->RecordId(1), all[2].id);
+}
+
 TEST_F(Recorder, RowsDeletedInTheMiddleKeepEveryOtherRowOnItsRecord) {
     m_recorder->BeginDownload("p");
     for (int i = 0; i < 4; ++i)
