@@ -62,7 +62,7 @@ CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store
 }
 
 CLibraryRecorder::~CLibraryRecorder() {
-    (void)Flush();
+    (void)FlushAll();
 }
 
 std::shared_ptr<CLibraryRecorder::Session> CLibraryRecorder::NewSession(SourceKind kind,
@@ -303,6 +303,11 @@ int CLibraryRecorder::PendingRecords() const {
 
 Outcome CLibraryRecorder::Flush() {
     return Write({}, QString());
+}
+
+Outcome CLibraryRecorder::FlushAll() {
+    CatchUp(m_last);
+    return Flush();
 }
 
 Outcome CLibraryRecorder::FlushBeforeDelete(std::span<const int> rows, const QString& port) {

@@ -69,8 +69,11 @@ public:
     // The link went down: the real-time readings that follow are a new source; writes at once.
     void LinkDown();
 
-    // Writes what waits, in one transaction.
+    // Writes what waits.
     Outcome Flush();
+    // Takes every row of the store first (also rows not told of yet, as coming from where the
+    // last rows came from), then writes: before the program ends (a signal, closing).
+    Outcome FlushAll();
     // Before a delete command removes these rows (store indexes) from the list and the meter:
     // writes what waits and marks the records of the rows that came from the meter (on `port`,
     // when given) "delete requested", synced to the disk. Failure: nothing was marked, and the

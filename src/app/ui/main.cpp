@@ -6,6 +6,7 @@
 #include "app/ui/DemoMeter.h"
 #include "app/ui/QtSeams.h"
 #include "app/ui/WhenShown.h"
+#include "app/ui/WindowTermination.h"
 #include "common/UiLanguage.h"
 
 #include <QApplication>
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     if (demo)
         theApp.MainFrame()->setWindowTitle(
             DemoCaption(theApp.MainFrame()->windowTitle(), ReadUiLanguage()));
+
+    // A logout or shutdown keeps every row shown and ends without a question.
+    CWindowTermination termination(*theApp.MainFrame(),
+                                   [](int status) { QCoreApplication::exit(status); });
 
     if (options.quitAfterShow) {
         WhenShown(theApp.MainFrame(), [] {

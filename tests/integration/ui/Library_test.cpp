@@ -3,6 +3,8 @@
 // the meter; a library that cannot be written; the library window.
 #include "ProgramFixture.h"
 
+#include "app/ui/WindowTermination.h"
+
 #include "data/ui/CListCellEdit.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryTexts.h"
@@ -17,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <csignal>
 #include <tuple>
 
 namespace e2e {
@@ -316,6 +319,32 @@ TEST_F(UnpluggedMeter, AnUnplugMidDownloadKeepsEveryRecordThatWasShown) {
     Table shown = TableOf(Store());
     shown.resize(static_cast<size_t>(rowsAtLoss));
     EXPECT_EQ(atLoss, shown);
+}
+
+TEST_F(UnpluggedMeter, ATerminationSignalMidDownloadKeepsEveryRowShownAndEndsWithItsStatus) {
+    ASSERT_TRUE(Connect());
+    int status = -1;
+    Table atExit;
+    CWindowTermination termination(*m_frame, [&](int s) {
+        status = s;
+        OtherReader other(LibraryPath());
+        atExit = other.Records();
+    });
+    m_frame->OnReadHistory();
+    ASSERT_TRUE(WaitUntil([this] { return Store().PublishedRowCount() >= 5; }));
+    const int shownRows = Store().PublishedRowCount();
+    Table shown = TableOf(Store());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return status >= 0; }));
+    EXPECT_EQ(status, 143);
+    // Every row shown (and those that arrived meanwhile) is in the library at the exit.
+    ASSERT_GE(atExit.size(), static_cast<size_t>(shownRows));
+    shown.resize(static_cast<size_t>(shownRows));
+    atExit.resize(static_cast<size_t>(shownRows));
+    EXPECT_EQ(atExit, shown);
+    // A second signal while the first is handled does nothing more.
+    termination.OnTerminate(SIGHUP);
+    EXPECT_EQ(status, 143);
 }
 
 TEST_F(Library, TheWindowFiltersAndShowsRecordsInTheTextPageAsADownloadDoes) {
