@@ -130,8 +130,11 @@ QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
         key = QStringLiteral("first_source_id");
         break;
     case LIB_COL_DELETED:
-        key = QStringLiteral("COALESCE(deleted_in_meter_at, delete_requested_at)");
-        break;
+        // Deleted, or only requested: by when.
+        return QStringLiteral(" ORDER BY COALESCE(") + table +
+               QStringLiteral("deleted_in_meter_at, ") + table +
+               QStringLiteral("delete_requested_at)") + direction + QStringLiteral(", ") + table +
+               QStringLiteral("id") + direction;
     case LIB_COL_STORED:
     default:
         key.clear();
