@@ -44,6 +44,9 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
         t.deleteRequested = QStringLiteral("已请求删除（%1），仪表未确认");
         t.readOnlyNote = QStringLiteral("测试结果库只读：%1");
         t.demoNote = QStringLiteral("演示：这些记录只保存在内存中，程序结束后不保留。");
+        t.deleteAllNotDownloaded = QStringLiteral(
+            "自连接以来尚未下载仪表中的历史数据，测试结果库中没有这些记录，删除后将无法找回。\n"
+            "是否先下载？\n（是：先下载，不删除；否：不下载，直接删除）");
         return t;
     }
     t.windowTitle = QStringLiteral("Results library");
@@ -90,6 +93,11 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
     t.readOnlyNote = QStringLiteral("The results library is read-only: %1");
     t.demoNote = QStringLiteral("Demo: these records are kept in memory only and are gone when "
                                 "the program ends.");
+    t.deleteAllNotDownloaded =
+        QStringLiteral("The meter's history records have not been downloaded since Link: the "
+                       "results library does not hold them, and after the delete they are gone.\n"
+                       "Download them first?\n(Yes: download first, delete nothing; No: delete "
+                       "without a download)");
     return t;
 }
 

@@ -29,6 +29,8 @@ struct LibraryTexts {
     QString deleteRequested; // Deleted in meter column: sent, no reply; "%1" when sent
     QString readOnlyNote;    // the library window over a library it cannot write
     QString demoNote;        // the library window of a demo run
+    // Delete all when the meter's records were not downloaded since Link (Yes: download first).
+    QString deleteAllNotDownloaded;
 };
 
 LibraryTexts LoadLibraryTexts(UiLanguage language);
