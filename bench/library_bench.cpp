@@ -6,6 +6,7 @@
 // the same records that is not.
 #include "CoreBenchMain.h"
 
+#include "cli/CliConsole.h"
 #include "cli/LibraryFiles.h"
 #include "common/MessageTexts.h"
 #include "data/RecordStore.h"
@@ -202,9 +203,17 @@ void BM_Export100kToCsv(benchmark::State& state) {
         return;
     }
     const QString out = temp.filePath(QStringLiteral("export.csv"));
+    struct : cli::IConsole {
+        void Out(const QString&) override {}
+        void OutBytes(const QByteArray&) override {}
+        void Err(const QString&) override {}
+        bool ErrIsTerminal() const override { return false; }
+        bool InIsTerminal() const override { return false; }
+        std::optional<QString> ReadLine() override { return std::nullopt; }
+    } console;
     for (auto _ : state) {
         const cli::LibraryFileResult result = cli::WriteLibraryRecords(
-            lib, {}, cli::FileKind::Csv, out, LoadMainTexts(LANG_EN_BRANDED), nullptr);
+            lib, {}, cli::FileKind::Csv, out, LoadMainTexts(LANG_EN_BRANDED), nullptr, console);
         if (!result.outcome) {
             state.SkipWithError("export failed");
             return;

@@ -1,4 +1,4 @@
-# pm_subsystem(<name> [DEPS <subsystem>...] [UI_DEPS <subsystem>...] [QT <component>...]
+# pm_subsystem(<name> [NO_QT] [DEPS <subsystem>...] [UI_DEPS <subsystem>...] [QT <component>...]
 #              [UI_QT <component>...] [LIBS <target>...] [UI_LIBS <target>...]
 #              [PROGRAM <program name>])
 #
@@ -13,6 +13,10 @@
 # <stage>/<name>_ui/<name>/ui for the ui library), and only those staged folders are include
 # directories. So a core library cannot include a ui header, and an include of a subsystem
 # that is not named in DEPS fails the build.
+#
+# NO_QT: the core library does not link Qt (it builds without it, as the serial layer does for
+# Windows). A source named *Win32.cpp is built only for Windows, one named *Posix.cpp only for
+# the other systems: one file per platform behind one header.
 #
 # A src/<name>/main.cpp is not part of the library: with PROGRAM it becomes that program,
 # linked against the library (the ui library when there is one).
@@ -56,18 +60,25 @@ function(_pm_library target kind sources include_dir)
 endfunction()
 
 function(pm_subsystem name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "DEPS;UI_DEPS;QT;UI_QT;LIBS;UI_LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "NO_QT" "PROGRAM" "DEPS;UI_DEPS;QT;UI_QT;LIBS;UI_LIBS")
     set(dir ${PM_SOURCE_ROOT}/${name})
     if(NOT IS_DIRECTORY ${dir})
         return()
     endif()
 
     file(GLOB core_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    if(WIN32)
+        list(FILTER core_sources EXCLUDE REGEX "Posix\\.cpp$")
+    else()
+        list(FILTER core_sources EXCLUDE REGEX "Win32\\.cpp$")
+    endif()
     _pm_check_relative_includes(${name} ${core_sources})
     _pm_stage_headers(${dir} ${PM_STAGE_DIR}/${name} ${name})
     _pm_library(pm_${name} scope "${core_sources}" ${PM_STAGE_DIR}/${name})
-    target_link_libraries(pm_${name} ${scope} Qt6::Core)
-    target_compile_definitions(pm_${name} ${scope} QT_NO_KEYWORDS)
+    if(NOT arg_NO_QT)
+        target_link_libraries(pm_${name} ${scope} Qt6::Core)
+        target_compile_definitions(pm_${name} ${scope} QT_NO_KEYWORDS)
+    endif()
     foreach(dep IN LISTS arg_DEPS)
         if(TARGET pm_${dep})
             target_link_libraries(pm_${name} ${scope} pm_${dep})

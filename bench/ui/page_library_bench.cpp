@@ -9,6 +9,7 @@
 #include "data/ui/CPage1.h"
 #include "library/LibraryRecorder.h"
 #include "library/ResultsLibrary.h"
+#include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -48,21 +49,26 @@ void RowsInPage(benchmark::State& state, bool withLibrary) {
             state.SkipWithError("library not opened");
             return;
         }
-        auto page = std::make_unique<CPage1>();
+        auto session =
+            std::make_unique<CMeterSession>(LoadMainTexts(LANG_EN_GENERIC), LANG_EN_GENERIC);
+        auto page = std::make_unique<CPage1>(nullptr, &session->Store());
+        session->SetReplyHost(page.get(), page.get());
         page->OnInitDialog();
         page->resize(1000, 700);
         page->show();
         QCoreApplication::processEvents();
         g_nReadMode = READ_REALTIME;
         g_nRecordCount = 0;
-        std::unique_ptr<library::CLibraryRecorder> recorder;
         if (withLibrary)
-            recorder = std::make_unique<library::CLibraryRecorder>(lib, page->Store());
+            session->AttachLibrary(lib);
+        library::CLibraryRecorder* recorder = session->Recorder();
         malloc_trim(0);
         const qint64 before = ResidentBytes();
         for (int i = 0; i < kRecords; ++i) {
-            page->HandOverReply(Reply(i));
-            page->PostMessage(WM_REPLY_READY);
+            session->HandOverReply(Reply(i));
+            CMeterSession* s = session.get();
+            QMetaObject::invokeMethod(
+                s, [s] { s->ReplyReady(); }, Qt::QueuedConnection);
             if ((i + 1) % 100 == 0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 if (recorder)
@@ -71,7 +77,7 @@ void RowsInPage(benchmark::State& state, bool withLibrary) {
             if (recorder && (i + 1) % 5000 == 0)
                 (void)recorder->Flush();
         }
-        while (page->Parser().Pending() > 0 ||
+        while (session->Parser().Pending() > 0 ||
                page->Store().PublishedRowCount() < page->Store().RowCount())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (recorder) {
@@ -81,8 +87,8 @@ void RowsInPage(benchmark::State& state, bool withLibrary) {
         }
         page->m_list.viewport()->repaint();
         perRow = static_cast<double>(ResidentBytes() - before) / kRecords;
-        recorder.reset();
         page.reset();
+        session.reset();
     }
     state.counters["resident_bytes_per_row"] = perRow;
 }

@@ -62,8 +62,8 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         return RunLibraryCheck(args.mid(1), env);
     if (sub != QLatin1String("export")) {
         console.Err((sub.isEmpty()
-                         ? QStringLiteral("pm3200-cli library: name what to do.\n")
-                         : QStringLiteral("pm3200-cli library: unknown command '%1'.\n").arg(sub)) +
+                         ? QStringLiteral("pm3200-cli library: name what to do\n")
+                         : QStringLiteral("pm3200-cli library: unknown command '%1'\n").arg(sub)) +
                     LibraryHelp());
         return EXIT_USAGE;
     }
@@ -71,7 +71,7 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     CSubcommandParser p(
         QStringLiteral("library export"),
         QStringLiteral("[--from DATE] [--to DATE] [--wavelength NM] [--fail] [--profile NAME] "
-                       "-o FILE"),
+                       "[--json] [--quiet] -o FILE"),
         QStringLiteral("Writes the records of the results library that pass the filters into "
                        "FILE: a history data file (.hif), a real-time data file (.ref), a CSV "
                        "file (.csv) or an Excel workbook (.xlsx), chosen by the extension, with "
@@ -82,7 +82,7 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
                        "pass/fail counts of its records.\n"
                        "DATE is YYYY-MM-DD (the whole day) or \"YYYY-MM-DD HH:MM:SS\", both "
                        "inclusive. With no record selected the file is written empty and "
-                       "standard error says so."));
+                       "standard error says so. FILE may be - for standard output (CSV)."));
     const QCommandLineOption from(QStringLiteral("from"),
                                   QStringLiteral("Records tested at or after DATE."),
                                   QStringLiteral("DATE"));
@@ -100,16 +100,25 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         QStringLiteral("The limit profile --fail and a workbook's \"Summary\" sheet judge by: a "
                        "built-in or a user profile (default: the one chosen in the window)."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The file to write (.hif, .ref, .csv, .xlsx)."),
+                                    QStringLiteral("The file to write (.hif, .ref, .csv, "
+                                                   ".xlsx; - for standard output)."),
                                     QStringLiteral("FILE"));
-    for (const QCommandLineOption* o : {&from, &to, &wavelength, &fail, &profileOption, &output})
+    const QCommandLineOption json = JsonOption();
+    for (const QCommandLineOption* o :
+         {&from, &to, &wavelength, &fail, &profileOption, &output, &json})
         p.Add(*o);
+    p.Add(QuietOption());
     if (const std::optional<int> done = p.Parse(args.mid(1), console))
         return *done;
+    ConfigureResult(p, env);
     QCommandLineParser& parser = p.Parser();
     if (!parser.isSet(output))
         return p.UsageError(console, QStringLiteral("name the output file with -o FILE"));
     const QString path = parser.value(output);
+    if (path == kStdoutPath && parser.isSet(json))
+        return p.UsageError(console, QStringLiteral("--json and the output - both want standard "
+                                                    "output; name an output file"));
+    env.result->Set(QStringLiteral("output"), path);
     const FileKind kind = KindOfPath(path);
     if (kind != FileKind::History && kind != FileKind::RealTime && kind != FileKind::Csv &&
         kind != FileKind::Xlsx)
@@ -185,8 +194,9 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
 
     const std::optional<WorkbookSummary> summary =
         profile ? std::optional(WorkbookSummary{*profile, Language(env)}) : std::nullopt;
-    const LibraryFileResult result = WriteLibraryRecords(
-        lib, filter, kind, path, LoadMainTexts(Language(env)), summary ? &*summary : nullptr);
+    const LibraryFileResult result =
+        WriteLibraryRecords(lib, filter, kind, path, LoadMainTexts(Language(env)),
+                            summary ? &*summary : nullptr, console);
     const Outcome& written = result.outcome;
     const qint64 count = result.written;
     if (result.libraryFailed) {
@@ -198,15 +208,16 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     if (!written) {
         console.Err(QStringLiteral("Cannot write %1: %2. Nothing was written; choose another "
                                    "output file and run the command again.\n")
-                        .arg(path, written.Detail()));
+                        .arg(path, Clause(written)));
         return EXIT_FILE;
     }
+    env.result->Set(QStringLiteral("records"), count);
     if (count == 0)
         console.Err(QStringLiteral("No stored record matches the filters; %1 holds no records. "
                                    "Widen the filters, or download the meter first.\n")
-                        .arg(path));
-    else
-        console.Out(QStringLiteral("%1 records written to %2.\n").arg(count).arg(path));
+                        .arg(path == kStdoutPath ? QStringLiteral("the output") : path));
+    else if (path != kStdoutPath)
+        env.result->Say(QStringLiteral("%1 written to %2.\n").arg(RecordCount(count), path));
     return EXIT_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/LibraryFiles.h"
 
+#include "cli/CliCommon.h"
+
 #include "common/MessageTexts.h"
 #include "data/CsvExport.h"
 #include "data/DataFiles.h"
@@ -75,8 +77,9 @@ MeasurementRecord RecordOf(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>
 LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
                                       const library::LibraryFilter& filter, FileKind kind,
                                       const QString& path, const CMainTexts& texts,
-                                      const WorkbookSummary* summary) {
+                                      const WorkbookSummary* summary, IConsole& console) {
     LibraryFileResult result;
+    const bool toStdout = path == kStdoutPath;
     qint64* written = &result.written;
     auto visit = [&](const library::CellsVisitor& visitor) {
         return library.IsOpen()
@@ -107,14 +110,15 @@ LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
         if (!read)
             return readFailed(read);
         *written = layout.RowCount();
-        return done(WriteRows(layout, kind, path, summary));
+        return done(WriteOutput(layout, kind, path, console, summary));
     }
     if (kind != FileKind::History && kind != FileKind::RealTime && kind != FileKind::Csv)
-        return done(WriteRows(layout, kind, path, summary)); // says it cannot be written
+        return done(WriteOutput(layout, kind, path, console, summary)); // cannot be written
 
     CStreamedFile file(path);
-    if (Outcome opened = file.Open(); !opened)
-        return done(opened);
+    if (!toStdout)
+        if (Outcome opened = file.Open(); !opened)
+            return done(opened);
     QByteArray buffer;
     buffer.reserve(kChunkBytes + 4096);
     std::vector<MeasurementRecord> chunk;
@@ -131,7 +135,9 @@ LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
         chunk.clear();
     };
     auto flushBuffer = [&] {
-        if (!writeFailed && !file.Write(buffer))
+        if (toStdout)
+            console.OutBytes(buffer);
+        else if (!writeFailed && !file.Write(buffer))
             writeFailed = true;
         buffer.clear();
     };
@@ -158,13 +164,16 @@ LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
         return !writeFailed;
     });
     if (!read) {
-        (void)file.Cancel();
+        if (!toStdout)
+            (void)file.Cancel();
         return readFailed(read);
     }
     flushChunk();
     if (kind != FileKind::Csv)
         buffer.append('\0');
     flushBuffer();
+    if (toStdout)
+        return done(Outcome::Success());
     if (writeFailed)
         return done(file.Cancel());
     return done(file.Commit());

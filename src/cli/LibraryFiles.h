@@ -6,6 +6,7 @@
 //
 // Thread ownership: the thread that owns the library.
 #include "base/Outcome.h"
+#include "cli/CliConsole.h"
 #include "cli/OutputFiles.h"
 #include "library/LibraryQuery.h"
 
@@ -20,10 +21,11 @@ struct LibraryFileResult {
 };
 
 // Writes the records that pass `filter`, in test-time order, into `path` as `kind`
-// (History, RealTime, Csv, Xlsx), atomically. A library that is not open holds no records.
+// (History, RealTime, Csv, Xlsx), atomically; the path "-" (kStdoutPath) is standard output
+// (written as the records are read). A library that is not open holds no records.
 LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
                                       const library::LibraryFilter& filter, FileKind kind,
                                       const QString& path, const CMainTexts& texts,
-                                      const WorkbookSummary* summary);
+                                      const WorkbookSummary* summary, IConsole& console);
 
 } // namespace cli

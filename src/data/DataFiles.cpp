@@ -204,6 +204,16 @@ QByteArray WriteHistoryFile(const std::vector<MeasurementRecord>& rows) {
     return WriteFromRecords(rows, false);
 }
 
+bool IsMeasurementFile(QByteArrayView file, MeasurementFileKind kind) {
+    return file.startsWith('\0') || ReadMeasurementRecords(
+                                        file, kind, [](MeasurementRecord&&) {}, 1) > 0;
+}
+
+bool IsSystemParamFile(QByteArrayView file) {
+    return file.startsWith('\0') || ReadSystemParamRecords(
+                                        file, [](SystemParamRecord&&) {}, 1) > 0;
+}
+
 qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
                                  const MeasurementVisitor& visit, qsizetype limit,
                                  bool* truncated) {

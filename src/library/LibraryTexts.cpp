@@ -1,11 +1,13 @@
 #include "library/LibraryTexts.h"
 
+#include "common/InterfaceLocale.h"
 #include <QDir>
 
 namespace library {
 
 LibraryTexts LoadLibraryTexts(UiLanguage language) {
     LibraryTexts t;
+    t.dates = InterfaceLocale(language);
     if (IsChinese(language)) {
         t.windowTitle = QStringLiteral("测试结果库");
         t.columns = {QStringLiteral("序号"),          QStringLiteral("波长"),

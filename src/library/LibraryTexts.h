@@ -7,6 +7,7 @@
 #include "common/UiLanguage.h"
 #include "library/LibraryQuery.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ struct LibraryTexts {
     QString demoNote;        // the library window of a demo run
     // Delete all when the meter's records were not downloaded since Link (Yes: download first).
     QString deleteAllNotDownloaded;
+    QLocale dates; // the Stored and Deleted columns are written in it
 };
 
 LibraryTexts LoadLibraryTexts(UiLanguage language);

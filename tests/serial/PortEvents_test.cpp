@@ -19,11 +19,11 @@ namespace {
 class RunOwner : public IComPortOwner {
 public:
     explicit RunOwner(bool byByte = false) : m_byByte(byByte) {}
-    qsizetype OnSerialBytes(const char* data, qsizetype size) override {
+    std::ptrdiff_t OnSerialBytes(const char* data, std::ptrdiff_t size) override {
         offers.emplace_back(data, size);
         if (m_byByte)
             return IComPortOwner::OnSerialBytes(data, size);
-        for (qsizetype i = 0; i < size; ++i) {
+        for (std::ptrdiff_t i = 0; i < size; ++i) {
             Use(static_cast<unsigned char>(data[i]));
             if (data[i] == 'c')
                 return i + 1;
@@ -38,9 +38,10 @@ public:
         ++failures;
         log += "[failure]";
     }
-    QObject* PortEventContext() override { return &context; }
+    serial::PortEventContext* PortEventContext() override { return &portContext; }
 
     QObject context;
+    QtPortContext portContext{&context};
     std::vector<QByteArray> offers;
     QByteArray used;
     QByteArray log; // bytes used and reports, in order

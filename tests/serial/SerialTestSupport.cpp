@@ -40,7 +40,7 @@ void SpinFor(std::chrono::milliseconds time) {
 }
 
 bool OpenMeterLine(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path, LineSettings{9600, 'N', 8, 1}).Ok();
+    return port.Open(owner, path.toStdString(), LineSettings{9600, 'N', 8, 1}).Ok();
 }
 
 namespace {
@@ -88,10 +88,10 @@ std::optional<ChildOpen> OpenAsNobody(const QString& path) {
         QByteArray reply;
         {
             CComPort port;
-            const Outcome opened =
-                port.Open(nullptr, QString::fromLocal8Bit(native), LineSettings{});
+            const PortOpenResult opened =
+                port.Open(nullptr, native.toStdString(), LineSettings{});
             reply = (opened ? "1" : "0") + QByteArray::number(static_cast<int>(opened.Kind())) +
-                    ":" + port.LastOpenDeviceAccess().group.toUtf8();
+                    ":" + QByteArray::fromStdString(port.LastOpenDeviceAccess().group);
         }
         (void)!write(fds[1], reply.constData(), static_cast<size_t>(reply.size()));
         _exit(0);

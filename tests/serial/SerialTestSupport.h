@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the serial port tests: an owner that records what reaches it, waits that keep the
 // test thread's event loop turning, and openers that run as an unprivileged user.
+#include "link/QtPortContext.h"
 #include "serial/CComPort.h"
 
 #include <QByteArray>
@@ -20,7 +21,9 @@ using namespace std::chrono_literals;
 // Records every byte, error and failure on the thread of its context object (the test thread).
 class RecordingOwner : public IComPortOwner {
 public:
-    RecordingOwner() : context(std::make_unique<QObject>()) {}
+    RecordingOwner()
+        : context(std::make_unique<QObject>()),
+          portContext(std::make_unique<QtPortContext>(context.get())) {}
     void OnSerialByte(unsigned char byte) override {
         wrongThread = wrongThread || QThread::currentThread() != context->thread();
         received.append(static_cast<char>(byte));
@@ -39,9 +42,10 @@ public:
         ++failures;
         afterFailure = true;
     }
-    QObject* PortEventContext() override { return context.get(); }
+    serial::PortEventContext* PortEventContext() override { return portContext.get(); }
 
-    std::unique_ptr<QObject> context;
+    std::unique_ptr<QObject> context; // its destruction ends the context
+    std::unique_ptr<QtPortContext> portContext;
     QByteArray received;
     std::vector<PortError> errors;
     std::vector<qsizetype> errorsAfterBytes; // bytes received before each error

@@ -43,8 +43,9 @@ QString ReadLink(const QString& path) {
 
 struct MeterSimulator::Impl {
     explicit Impl(Options o)
-        : options(std::move(o)), records(MakeRecords(options.records, options.seed,
-                                                     options.emptySlots, options.testDates)) {}
+        : options(std::move(o)),
+          records(MakeRecords(options.records, options.seed, options.emptySlots, options.testDates,
+                              options.spread)) {}
 
     const Options options;
 

@@ -26,6 +26,7 @@ struct Options {
     std::uint32_t seed = 1;             // the records follow from it
     std::vector<int> emptySlots;        // positions holding an empty slot ("00/00/00" time)
     std::optional<DateRange> testDates; // the days the records were tested (unset: 2010 .. 2029)
+    PowerSpread spread = PowerSpread::Uniform; // how the records' powers are spread
     int byteDelayUs = 0;                // pause after every byte sent; 0 = as fast as the pty takes
     int answerProbe = 0;                // 0: answer every probe; k: only the k-th since start
     int replyDelayMs = 0;               // wait this long before every reply

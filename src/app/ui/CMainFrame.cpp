@@ -22,6 +22,7 @@
 #include "link/Protocol.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
+#include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
@@ -74,8 +75,6 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     setObjectName(QStringLiteral("mainFrame"));
     g_pMainFrame = this;
     g_pPageStatusPane = this;
-    g_bConnected = false;
-    g_bLinkBusy = false;
     setWindowIcon(ApplicationIcon());
 
     // The language is read once; the menus, the toolbar and the texts keep it.
@@ -98,14 +97,19 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
 
     OnStatusText(m_texts.m_strPleaseConnect);
 
-    // The link controller uses the texts and the language fixed above.
-    m_pLink = new CLinkController(*this, m_texts, m_language, this);
+    // The meter session uses the texts and the language fixed above. Replies that come before
+    // the text data page exists are dropped.
+    m_pSession = new CMeterSession(m_texts, m_language, this);
+    m_pSession->SetMessageBoxOwner(this);
+    m_pSession->SetRepliesNeedHost(true);
+    connect(m_pSession, &CMeterSession::LinkImageChanged, this, &CMainFrame::SetLinkImage);
+    connect(m_pSession, &CMeterSession::StatusText, this, &CMainFrame::OnStatusText);
     m_pMeterCommands = std::make_unique<CMeterCommands>(
-        *m_pLink, m_texts, [this](const QByteArray& text, bool question) {
+        *m_pSession, m_texts, [this](const QByteArray& text, bool question) {
             return Box(gbk::ToUnicode(text), question);
         });
-    m_pMeterCommands->SetDeleteGuard(
-        [this](std::span<const int> rows) { return GuardDelete(rows); });
+    m_pMeterCommands->SetRefusalText(
+        [this](const Outcome& refusal) { return DeleteRefusalText(refusal); });
     m_hooks = DefaultHooks();
 
     // The results library; a library that cannot be opened is told in the status bar, and the
@@ -119,28 +123,34 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
             library::LoadLibraryTexts(m_language)
                 .storeFailed.arg(library::FailureReason(m_language, opened)));
     }
-    connect(m_pLink, &CLinkController::LinkLost, this, [this] {
-        if (library::CLibraryRecorder* recorder = Recorder())
-            recorder->LinkDown();
-    });
+    // The session's recorder keeps every record the text data page shows.
+    m_pSession->AttachLibrary(*m_pLibrary);
+    connect(Recorder(), &library::CLibraryRecorder::WriteFailed, this,
+            [this](const Outcome& outcome) {
+                qWarning().noquote() << "results library:" << outcome.Detail();
+                m_wndStatusBar->showMessage(
+                    library::LoadLibraryTexts(m_language)
+                        .storeFailed.arg(library::FailureReason(m_language, outcome)));
+            });
+    connect(Recorder(), &library::CLibraryRecorder::WriteRecovered, m_wndStatusBar,
+            &QStatusBar::clearMessage);
 
     // Key events tell the lock key states where the platform carries them.
     qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() {
-    // The link goes first: a discovery is stopped and the port closed, so that no byte, reply
-    // or box reaches the window while it is taken down. Then what the recorder holds is written.
+    // The commands go first, then the library window and the pages (they show the session's
+    // store), then the session: its link stops a discovery and closes the port before the store
+    // goes, and its recorder writes what it holds. No event is handled meanwhile, so no byte,
+    // reply or box reaches the window while it is taken down.
     m_hooks = Hooks();
     m_pMeterCommands.reset();
-    delete m_pLink;
-    m_pLink = nullptr;
     if (m_pLibraryWindow)
         delete m_pLibraryWindow.data();
-    // The pages are destroyed after this body, as children of the window: their store must not
-    // call back into the part of the window that is gone by then.
-    disconnect(m_recordedStoreWatch);
-    m_pRecorder.reset();
+    delete takeCentralWidget();
+    delete m_pSession;
+    m_pSession = nullptr;
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
     if (g_pPageStatusPane == this)
@@ -152,8 +162,8 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
     h.readHistory = [this] { m_pMeterCommands->ReadHistory(); };
     h.deleteAll = [this] { m_pMeterCommands->DeleteAll(); };
     h.deleteSelected = [this] { m_pMeterCommands->DeleteSelected(); };
-    h.link = [this] { m_pLink->OnLink(); };
-    h.isReadingHistory = [this] { return m_pLink->ReadingHistory(); };
+    h.link = [this] { m_pSession->OnLink(); };
+    h.isReadingHistory = [this] { return m_pSession->Link().ReadingHistory(); };
     h.print = [this] {
         if (!g_pPage1)
             return;
@@ -187,70 +197,17 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
     return h;
 }
 
-void CMainFrame::HandOverReply(const QByteArray& reply) {
-    if (g_pPage1)
-        g_pPage1->HandOverReply(reply);
-}
-
-void CMainFrame::ReplyReady() {
-    if (!g_pPage1)
-        return;
-    Recorder(); // follows the list from before the first row
-    g_pPage1->OnReplyReady();
-    RecordMeterRows();
-}
-
-void CMainFrame::RecordMeterRows() {
-    library::CLibraryRecorder* recorder = Recorder();
-    if (!recorder)
-        return;
-    recorder->RecordMeterRows(g_nReadMode == READ_HISTORY, g_comPort.PortName());
-    // The end of a download is written at once, when its last reply has been parsed.
-    if (m_bRecordingDownload && !(m_hooks.isReadingHistory && m_hooks.isReadingHistory()) &&
-        g_pPage1->Parser().Pending() == 0) {
-        m_bRecordingDownload = false;
-        (void)recorder->Flush();
-    }
+CLinkController* CMainFrame::LinkController() const {
+    return &m_pSession->Link();
 }
 
 library::CLibraryRecorder* CMainFrame::Recorder() {
-    if (!g_pPage1 || !m_pLibrary)
-        return nullptr;
-    CRecordStore* store = &g_pPage1->Store();
-    if (m_pRecorder && m_pRecordedStore == store)
-        return m_pRecorder.get();
-    m_pRecorder = std::make_unique<library::CLibraryRecorder>(*m_pLibrary, *store);
-    m_pRecordedStore = store;
-    disconnect(m_recordedStoreWatch);
-    m_recordedStoreWatch = connect(store, &QObject::destroyed, this, [this, store] {
-        if (m_pRecordedStore != store)
-            return;
-        m_pRecorder.reset();
-        m_pRecordedStore = nullptr;
-    });
-    connect(m_pRecorder.get(), &library::CLibraryRecorder::WriteFailed, this,
-            [this](const Outcome& outcome) {
-                qWarning().noquote() << "results library:" << outcome.Detail();
-                m_wndStatusBar->showMessage(
-                    library::LoadLibraryTexts(m_language)
-                        .storeFailed.arg(library::FailureReason(m_language, outcome)));
-            });
-    connect(m_pRecorder.get(), &library::CLibraryRecorder::WriteRecovered, m_wndStatusBar,
-            &QStatusBar::clearMessage);
-    return m_pRecorder.get();
+    return m_pSession->Recorder();
 }
 
-CMeterCommands::DeleteGuardResult CMainFrame::GuardDelete(std::span<const int> rows) {
-    CMeterCommands::DeleteGuardResult result;
-    library::CLibraryRecorder* recorder = Recorder();
-    result.outcome = recorder
-                         ? recorder->FlushBeforeDelete(rows)
-                         : (m_pLibrary->IsOpen() ? Outcome::Success() : m_pLibrary->OpenOutcome());
-    if (!result.outcome)
-        result.gbkMessage = gbk::FromUnicode(
-            library::LoadLibraryTexts(m_language)
-                .refusedDelete.arg(library::FailureReason(m_language, result.outcome)));
-    return result;
+QByteArray CMainFrame::DeleteRefusalText(const Outcome& refusal) const {
+    return gbk::FromUnicode(library::LoadLibraryTexts(m_language)
+                                .refusedDelete.arg(library::FailureReason(m_language, refusal)));
 }
 
 void CMainFrame::OnResultsLibrary() {
@@ -287,14 +244,10 @@ bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {
         Box(texts.readFailed.arg(library::FailureReason(m_language, read)), false);
         return false;
     }
-    library::CLibraryRecorder* recorder = Recorder();
-    if (recorder)
-        (void)recorder->Flush();
-
     // As a history download shows them: the history tab alone, the download's columns, history
     // mode; so Save, Export and Print work on them as after a download.
     g_bParaFileShown = false;
-    g_nReadMode = READ_HISTORY;
+    m_pSession->ShowLibraryRecords(records);
     ::PostClearChart();
     if (g_pView) {
         QTabBar* tabs = g_pView->TabBar();
@@ -305,23 +258,9 @@ bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {
         if (tabs->count() > 1)
             tabs->removeTab(1);
     }
-    g_pPage1->ApplyDownloadLayout();
     g_pPage1->show();
     if (g_pPage2)
         g_pPage2->hide();
-    CRecordStore& store = g_pPage1->Store();
-    g_nRecordCount = 0;
-    std::vector<qint64> shown;
-    shown.reserve(records.size());
-    for (const library::LibraryRecord& r : records) {
-        const int row = store.InsertRow(g_nRecordCount, r.cells[COL_NO]);
-        for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
-            store.SetCellText(row, c, r.cells[c]);
-        ++g_nRecordCount;
-        shown.push_back(r.id);
-    }
-    if (recorder)
-        recorder->AdoptLibraryRows(0, shown);
     return true;
 }
 
@@ -329,7 +268,7 @@ void CMainFrame::OnClockResult(const QByteArray& reply) {
     if (gbk::Contains(reply, protocol::SuccessMarker())) {
         if (g_pPage1)
             g_pPage1->ShowPageMessage(g_pPage1->PageTexts().m_strMsgSetOk);
-        g_nReadMode = READ_IDLE;
+        m_pSession->GoIdle();
         return;
     }
     OnSetClock();
@@ -485,6 +424,10 @@ void CMainFrame::UpdateLockIndicators(const LockKeyStates& states) {
 }
 
 void CMainFrame::OnStatusText(const QByteArray& gbkText) {
+    // The link pane and LinkStatus never disagree: a pane that says the link is down comes with
+    // the disconnected image, whichever way the link went down.
+    if (!gbkText.isEmpty() && gbkText == m_texts.m_strDisconnected)
+        SetLinkImage(LINK_IMAGE_DISCONNECTED);
     m_strLinkPaneText = gbkText;
     FitLinkPane();
     Q_EMIT StatusTextShown(gbkText);
@@ -653,10 +596,6 @@ void CMainFrame::OnReadHistory() {
     g_bParaFileShown = false;
     if (Refused(FrameCommand::ReadHistory))
         return;
-    if (library::CLibraryRecorder* recorder = Recorder()) {
-        recorder->BeginDownload(g_comPort.PortName());
-        m_bRecordingDownload = true;
-    }
     if (m_hooks.readHistory)
         m_hooks.readHistory();
 }
@@ -679,11 +618,7 @@ void CMainFrame::OnLink() {
     // The link controller refuses Link during a download itself, after its debounce, so that a
     // refused Link keeps Link busy for its second like any other.
     if (m_hooks.link) {
-        const bool wasConnected = g_bConnected;
         m_hooks.link();
-        if (wasConnected && !g_bConnected)
-            if (library::CLibraryRecorder* recorder = Recorder())
-                recorder->LinkDown();
         return;
     }
     Refused(FrameCommand::Link);
@@ -692,7 +627,7 @@ void CMainFrame::OnLink() {
 void CMainFrame::OnSetClock() {
     if (Refused(FrameCommand::SetClock))
         return;
-    g_nReadMode = READ_CLOCK;
+    m_pSession->BeginClock();
     // The dialog writes the clock command itself on OK.
     CDialogSetTime dialog(this, m_services.clockWriter);
     if (m_services.runDialog)
@@ -741,10 +676,12 @@ void CMainFrame::OnConnectionCheck() {
     CConnectionCheckDialog dialog(
         m_language,
         [this] {
-            QStringList ports = m_pLink ? m_pLink->ExplicitPorts() : QStringList();
-            if (m_pLink && !m_pLink->PortSources().configPath.isEmpty())
-                ports += ConfiguredPorts(m_pLink->PortSources().configPath);
-            return doctor::FormatReportText(doctor::CheckThisMachine(ports, m_language));
+            QStringList ports = LinkController()->ExplicitPorts();
+            if (!LinkController()->PortSources().configPath.isEmpty())
+                ports += ConfiguredPorts(LinkController()->PortSources().configPath);
+            // The ports Link tries: the devices it skips are told, as pm3200-cli doctor does.
+            return doctor::FormatReportText(doctor::CheckThisMachine(
+                ports, PortCandidates(LinkController()->PortSources()), m_language));
         },
         this);
     if (m_services.runDialog)

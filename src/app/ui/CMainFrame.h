@@ -1,13 +1,12 @@
 #pragma once
 // The main window: menu bar, toolbar and status bar in the language of config.ini (read once,
-// when the window is built), and the commands of the menus and the toolbar. It owns the link
-// controller and shows its effects (ILinkView): the LinkStatus image, the link pane, and the
-// replies handed to the text data page. Commands carried out by other objects (the link
-// controller, the text data page, the report) go through hooks, which the window sets to the
-// real ones when it is built; effects on the world outside the window (closing the port, ending
-// the program, opening files on the desktop, running modal dialogs) go through services that
-// tests replace.
-// UI thread only.
+// when the window is built), and the commands of the menus and the toolbar. It owns the meter
+// session (the link, the parser, the record store the text data page shows, the library
+// recorder) and shows what it reports: the LinkStatus image and the link pane. Commands carried out
+// by other objects (the link controller, the text data page, the report) go through hooks, which
+// the window sets to the real ones when it is built; effects on the world outside the window
+// (closing the port, ending the program, opening files on the desktop, running modal dialogs) go
+// through services that tests replace. UI thread only.
 #include "app/ui/CMeterCommands.h"
 #include "app/ui/LockKeys.h"
 #include "common/MessageBoxSeam.h"
@@ -21,7 +20,6 @@
 #include "library/ui/CLibraryWindow.h"
 #include "limits/LimitProfile.h"
 #include "link/FrameLayout.h"
-#include "link/LinkView.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -36,6 +34,7 @@
 
 class CLinkController;
 class CMeterCommands;
+class CMeterSession;
 class CRecordStore;
 
 class CPage1;
@@ -51,7 +50,7 @@ class QToolBar;
 class QUrl;
 struct HelpChoice;
 
-class CMainFrame : public QMainWindow, public ILinkView, public IPageStatusPane {
+class CMainFrame : public QMainWindow, public IPageStatusPane {
     Q_OBJECT
 public:
     // Effects outside the window. The defaults are the real ones.
@@ -95,12 +94,12 @@ public:
     // commands and the report.
     Hooks DefaultHooks();
 
-    // The link controller (a child of the window).
-    CLinkController* LinkController() const { return m_pLink; }
+    // The meter session (a child of the window) and its link controller.
+    CMeterSession& Session() const { return *m_pSession; }
+    CLinkController* LinkController() const;
 
     // The results library (opened when the window is built; closed when it could not be) and
-    // the recorder that keeps in it every record the text data page shows (null before the
-    // page exists).
+    // the session's recorder that keeps in it every record the text data page shows.
     library::CResultsLibrary& Library() { return *m_pLibrary; }
     library::CLibraryRecorder* Recorder();
     // File menu, "Results library...": the library window (one, shown again when open).
@@ -162,15 +161,8 @@ public:
 
     // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
     // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored.
-    void SetLinkImage(int image) override;
+    void SetLinkImage(int image);
     int LinkImage() const { return m_nLinkImage; }
-
-    // ILinkView (SetLinkImage above). The replies go to the text data page; while it does not
-    // exist yet they are dropped.
-    void ShowStatusText(const QByteArray& gbkText) override { OnStatusText(gbkText); }
-    void HandOverReply(const QByteArray& reply) override;
-    void ReplyReady() override;
-    QObject* MessageBoxOwner() override { return this; }
 
     // Puts the menu bar that m_bChineseMenu names on the window.
     void SwitchMenu();
@@ -213,19 +205,14 @@ private:
     bool Refused(FrameCommand command);
     void PostToPage(PrivateMessage message);
     void ShowHelp(const HelpChoice& choice);
-    CMeterCommands::DeleteGuardResult GuardDelete(std::span<const int> rows);
-    void RecordMeterRows();
+    QByteArray DeleteRefusalText(const Outcome& refusal) const;
 
     Services m_services;
     // Declared before everything that uses it, so that it goes last.
     std::unique_ptr<library::CResultsLibrary> m_pLibrary;
-    std::unique_ptr<library::CLibraryRecorder> m_pRecorder;
-    CRecordStore* m_pRecordedStore = nullptr;
-    QMetaObject::Connection m_recordedStoreWatch; // the recorded store's destruction
     QPointer<library::CLibraryWindow> m_pLibraryWindow;
-    bool m_bRecordingDownload = false;
     Hooks m_hooks;
-    CLinkController* m_pLink = nullptr; // child of the window
+    CMeterSession* m_pSession = nullptr; // child of the window
     std::unique_ptr<CMeterCommands> m_pMeterCommands;
 
     QByteArray m_strLanguage;

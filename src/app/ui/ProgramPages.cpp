@@ -4,11 +4,13 @@
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h"
+#include "session/CMeterSession.h"
 
 PageFactories ProgramPageFactories() {
     PageFactories f;
     f.page1 = [](QWidget* parent) -> QWidget* {
-        auto* page = new CPage1(parent);
+        // The page shows the meter session's store and hosts its parser's boxes.
+        auto* page = new CPage1(parent, g_pMainFrame ? &g_pMainFrame->Session().Store() : nullptr);
         // The column and tab titles are the main window's, in the language it was built with.
         if (g_pMainFrame)
             page->SetMainTexts(g_pMainFrame->Texts());
@@ -18,8 +20,10 @@ PageFactories ProgramPageFactories() {
                 g_pMainFrame->OnClockResult(reply);
         });
         // Judged by the chosen pass/fail limits, its counts in the main window's status bar.
-        if (g_pMainFrame)
+        if (g_pMainFrame) {
+            g_pMainFrame->Session().SetReplyHost(page, page);
             g_pMainFrame->AttachPage(*page);
+        }
         return page;
     };
     f.page2 = [](QWidget* parent) -> QWidget* {

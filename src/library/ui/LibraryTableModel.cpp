@@ -132,15 +132,14 @@ QVariant CLibraryTableModel::data(const QModelIndex& index, int role) const {
         return r->sourceWhere.isEmpty() ? kind : kind + QStringLiteral(": ") + r->sourceWhere;
     }
     case LIB_COL_STORED:
-        return QLocale::system().toString(r->storedAt.toLocalTime(), QLocale::ShortFormat);
+        return m_texts.dates.toString(r->storedAt.toLocalTime(), QLocale::ShortFormat);
     case LIB_COL_DELETED:
         if (r->deletedInMeter.isValid())
-            return QLocale::system().toString(r->deletedInMeter.toLocalTime(),
-                                              QLocale::ShortFormat);
+            return m_texts.dates.toString(r->deletedInMeter.toLocalTime(), QLocale::ShortFormat);
         // The command was sent and no reply came (the link was lost): maybe still in the meter.
         if (r->deleteRequested.isValid())
             return m_texts.deleteRequested.arg(
-                QLocale::system().toString(r->deleteRequested.toLocalTime(), QLocale::ShortFormat));
+                m_texts.dates.toString(r->deleteRequested.toLocalTime(), QLocale::ShortFormat));
         return QString();
     default:
         return QVariant();

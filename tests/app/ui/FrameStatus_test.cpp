@@ -1,7 +1,7 @@
 #include "FrameFixture.h"
 
-#include "link/FrameLayout.h"
 #include "app/ui/LockKeys.h"
+#include "link/FrameLayout.h"
 #include "text/GbkCodec.h"
 
 #include <QAction>
@@ -184,6 +184,28 @@ TEST_F(FrameStatus, ButtonsWithoutPromptShowNoToolTip) {
     EXPECT_EQ(tipOf(1), QStringLiteral("删除单项"));  // 32807 has one
     EXPECT_EQ(tipOf(6), QStringLiteral(" Save"));     // 109
     QToolTip::hideText();
+}
+
+} // namespace
+
+namespace {
+
+// LinkStatus never shows the connected image while the link pane says the link is down, in
+// either language, whichever way the text arrived.
+TEST_F(FrameStatus, ThePaneSayingDisconnectedComesWithTheDisconnectedImage) {
+    for (const char* value : {"0", "1"}) {
+        SCOPED_TRACE(value);
+        CMainFrame& frame = Make(value);
+        frame.SetLinkImage(LINK_IMAGE_CONNECTED);
+        frame.OnStatusText(frame.Texts().m_strConnected);
+        EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_CONNECTED);
+        frame.OnStatusText(frame.Texts().m_strDisconnected);
+        EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_DISCONNECTED);
+        // Other texts leave the image as it is.
+        frame.SetLinkImage(LINK_IMAGE_CONNECTED);
+        frame.OnStatusText(frame.Texts().m_strHistoryFinished);
+        EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_CONNECTED);
+    }
 }
 
 } // namespace

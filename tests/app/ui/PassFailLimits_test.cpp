@@ -13,11 +13,11 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
 
@@ -170,6 +170,41 @@ TEST_F(PassFailLimits, StatusBarCountsFollowTheRows) {
     EXPECT_TRUE(pane->isVisibleTo(m_frame.get()));
     m_page->ApplySystemParamLayout();
     EXPECT_FALSE(pane->isVisibleTo(m_frame.get()));
+}
+
+// The verdict reads without colour too: the power cell carries a mark of its own shape per
+// verdict, which differs between the verdicts also in grey; the other cells and the texts
+// carry none.
+TEST_F(PassFailLimits, EveryVerdictHasAMarkThatReadsWithoutColour) {
+    Build();
+    Choose(kBPlus);
+    const QImage img = Grab().convertToFormat(QImage::Format_Grayscale8);
+    std::vector<QImage> marks;
+    for (int r = 0; r < 4; ++r) {
+        const QRect mark = VerdictMarkRect(CellRect(r, COL_LOG));
+        ASSERT_FALSE(mark.isEmpty());
+        const QImage m = img.copy(mark);
+        // Something is drawn: the mark is darker than its row's background.
+        int darkest = 255;
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 0; x < m.width(); ++x)
+                darkest = std::min(darkest, qGray(m.pixel(x, y)));
+        EXPECT_LT(darkest, 128) << r;
+        // The same shape normalised to black on white, so that only the shape counts.
+        QImage shape(m.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 0; x < m.width(); ++x)
+                shape.setPixel(x, y, qGray(m.pixel(x, y)) < 128 ? 0 : 255);
+        marks.push_back(shape);
+    }
+    for (size_t a = 0; a < marks.size(); ++a)
+        for (size_t b = a + 1; b < marks.size(); ++b)
+            EXPECT_NE(marks[a], marks[b]) << a << " " << b;
+    // No mark in the other cells; the power's text is as it was.
+    const QRect other = VerdictMarkRect(CellRect(1, COL_WAVELENGTH));
+    EXPECT_EQ(Grab().copy(other).pixelColor(other.width() / 2, other.height() / 2),
+              RowColour(Verdict::Fail));
+    EXPECT_EQ(m_page->Store().CellText(1, COL_LOG), "-27.01");
 }
 
 TEST_F(PassFailLimits, TheCurrentCellHighlightStaysOnTopOfTheRowColour) {

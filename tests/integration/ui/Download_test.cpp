@@ -1,6 +1,8 @@
 // Link, history download, cell editing and the delete commands against the meter simulator.
 #include "ProgramFixture.h"
 
+#include "common/MessageTexts.h"
+
 #include "data/DataFiles.h"
 #include "data/ui/CListCellEdit.h"
 #include "link/Protocol.h"
@@ -266,11 +268,15 @@ TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     EXPECT_EQ(BoxesWith(Texts().m_strWaitHistory), 6);
     EXPECT_TRUE(g_bLinkBusy); // a refused Link still waits out its second
     EXPECT_TRUE(m_dialogs.empty());
-    // Save is not refused: its dialog comes (and is cancelled here).
+    // Save is not refused: its dialog comes (and is cancelled here), or, when no row has
+    // arrived yet, the notice that there is nothing to save.
     m_frame->OnSave();
     ASSERT_TRUE(WaitUntil([this] { return !m_link->ReadingHistory(); }));
     Drain();
-    EXPECT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(BoxesWith(Texts().m_strWaitHistory), 6);
+    EXPECT_EQ(m_fileRequests.size() +
+                  size_t(BoxesWith(LoadFileTexts(LANG_EN_BRANDED).m_strNothingToSave)),
+              1u);
     EXPECT_TRUE(g_bConnected);
     EXPECT_EQ(Store().RowCount(), int(ExpectedHistoryTable().size()));
     EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
