@@ -223,6 +223,66 @@ TEST_F(Library, DeleteAllCommitsTheRowsMarkedBeforeTheCommandIsWritten) {
     ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
     EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
     EXPECT_EQ(Store().RowCount(), 0);
+    // The meter's reply: deleted in the meter.
+    OtherReader other(LibraryPath());
+    for (const library::LibraryRecord& r : other.Read())
+        EXPECT_TRUE(r.deletedInMeter.isValid());
+}
+
+TEST_F(Library, DeleteAllWithoutADownloadSinceLinkOffersOneAndMarksNoRowOfAFile) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    Save(Path("day"));
+    m_frame->OnLink(); // disconnected
+    Drain();
+    m_link->OnTimer(IDT_LINK_DEBOUNCE);
+    ASSERT_TRUE(Connect()); // a new Link: nothing downloaded since
+    Open(Path("day.hif"));
+    const std::string notDownloaded =
+        library::LoadLibraryTexts(LANG_EN_BRANDED).deleteAllNotDownloaded.toStdString();
+
+    // Yes: the records are downloaded first, nothing is deleted.
+    m_boxes.clear();
+    m_answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    const int commands = m_sim->CommandsReceived();
+    m_frame->OnDeleteAll();
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text.toStdString(), notDownloaded);
+    ASSERT_TRUE(WaitUntil([this] {
+        return TableOf(Store()) == ExpectedHistoryTable() && !m_link->ReadingHistory();
+    }));
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("H"));
+    EXPECT_EQ(m_sim->CommandsReceived(), commands + 1);
+
+    // After that download Delete all asks once.
+    m_boxes.clear();
+    m_answers = {MsgAnswer::Yes};
+    m_frame->OnDeleteAll();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
+}
+
+TEST_F(Library, DeleteAllOfAnOpenedFileMarksNoneOfItsRows) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    Save(Path("day"));
+    m_frame->OnLink();
+    Drain();
+    m_link->OnTimer(IDT_LINK_DEBOUNCE);
+    ASSERT_TRUE(Connect());
+    Open(Path("day.hif"));
+    // No: deleted without a download; the file's rows were never this meter's.
+    m_boxes.clear();
+    m_answers = {MsgAnswer::Yes, MsgAnswer::No};
+    m_frame->OnDeleteAll();
+    ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
+    OtherReader other(LibraryPath());
+    for (const library::LibraryRecord& r : other.Read()) {
+        EXPECT_FALSE(r.deleteRequested.isValid());
+        EXPECT_FALSE(r.deletedInMeter.isValid());
+    }
 }
 
 TEST_F(Library, DeleteSelectedMarksOnlyItsRecordBeforeTheCommand) {
