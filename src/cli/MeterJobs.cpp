@@ -4,7 +4,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/ProgramState.h"
+#include "common/TerminationSignals.h"
 #include "library/LibraryRecorder.h"
+#include "library/LibraryTexts.h"
 #include "library/ResultsLibrary.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
@@ -104,14 +106,13 @@ int DownloadHistory(CMeterSession& s, CliEnvironment& env, library::CResultsLibr
     QObject::connect(&s, &CMeterSession::HistoryDone, &loop, &QEventLoop::quit);
     QObject::connect(&s, &CMeterSession::LinkLost, &loop, [&](bool) {
         code = EXIT_LINK_LOST;
-        if (showProgress)
-            console.Err(QStringLiteral("\n"));
-        console.Err(QStringLiteral("The link to the meter was lost during the download: nothing "
-                                   "came from the meter for %1 s (--timeout), or the port went "
-                                   "away. %2\n")
-                        .arg(timeoutSeconds)
-                        .arg(kLinkLostAdvice) +
-                    nothingWritten);
+        loop.quit();
+    });
+    // Ctrl-C, SIGTERM, SIGHUP: the download ends here; what arrived is kept below.
+    CTerminationSignals terminations;
+    QObject::connect(&terminations, &CTerminationSignals::Terminate, &loop, [&](int signal) {
+        if (code == EXIT_OK)
+            code = CTerminationSignals::ExitStatus(signal);
         loop.quit();
     });
     // By the session's recorder, as in the window.
@@ -127,16 +128,35 @@ int DownloadHistory(CMeterSession& s, CliEnvironment& env, library::CResultsLibr
     NotifySent(env, s, loop);
     loop.exec();
     if (library::CLibraryRecorder* recorder = s.Recorder()) {
-        keeping.stored = recorder->Flush();
+        // Every row that arrived, also those not yet told of.
+        keeping.stored = recorder->FlushAll();
         keeping.after = lib.RecordCount();
         for (int row = 0; row < s.Store().RowCount(); ++row) {
             if (recorder->RecordId(row))
                 ++keeping.kept;
         }
     }
+    const int arrived = s.Store().RowCount();
+    if (showProgress && code != EXIT_OK)
+        console.Err(QStringLiteral("\n"));
+    if (code == EXIT_LINK_LOST)
+        console.Err(QStringLiteral("The link to the meter was lost during the download: nothing "
+                                   "came from the meter for %1 s (--timeout), or the port went "
+                                   "away. %2\n")
+                        .arg(timeoutSeconds)
+                        .arg(kLinkLostAdvice) +
+                    nothingWritten +
+                    (keeping.kept > 0 ? QStringLiteral("The %1 that arrived before are kept in the "
+                                                       "results library.\n")
+                                            .arg(RecordCount(keeping.kept))
+                                      : QString()));
     if (!keeping.stored)
-        console.Err(QStringLiteral("The records could not be kept in the results library: %1.\n")
-                        .arg(Clause(keeping.stored)));
+        console.Err(QStringLiteral("%1 of the %2 that arrived could not be kept in the results "
+                                   "library: %3\n")
+                        .arg(arrived - keeping.kept)
+                        .arg(RecordCount(arrived))
+                        .arg(library::FailureReason(Language(env), keeping.stored,
+                                                    library::CResultsLibrary::DefaultPath())));
     if (code == EXIT_OK && showProgress) {
         ProgressLine(console, s);
         console.Err(QStringLiteral("\n"));
@@ -276,8 +296,11 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     env.result->Set(QStringLiteral("records"), rows);
     env.result->Set(QStringLiteral("seconds"), double(s.ElapsedMs()) / 1000.0);
     SetLibraryResult(*env.result, keeping);
-    if (code != EXIT_OK)
+    // Ended by a signal: the file gets what arrived, and says so.
+    const bool interrupted = code > 128;
+    if (code != EXIT_OK && !interrupted)
         return code;
+    env.result->Set(QStringLiteral("partial"), interrupted);
 
     if (const Outcome written =
             WriteOutput(s.Store(), kind, path, console, summary ? &*summary : nullptr);
@@ -289,16 +312,25 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     }
     const QString where = path == kStdoutPath ? QStringLiteral("standard output") : path;
     const QString kept = LibraryClause(keeping);
+    // Records that could not be kept in the library: said above, and a code of their own.
+    const int done = keeping.asked && !keeping.stored ? int(EXIT_LIBRARY) : int(EXIT_OK);
+    if (interrupted) {
+        console.Err(QStringLiteral("The download was interrupted (signal %1): %2 arrived before; "
+                                   "%3 holds them, a partial download%4.\n")
+                        .arg(code - 128)
+                        .arg(RecordCount(rows), where, kept));
+        return code;
+    }
     // On standard output the records stand alone.
     if (path == kStdoutPath)
-        return EXIT_OK;
+        return done;
     if (rows == 0)
         env.result->Say(
             QStringLiteral("The meter holds no history records; %1 holds none.\n").arg(where));
     else
         env.result->Say(
             QStringLiteral("%1 written to %2%3.\n").arg(RecordCount(rows), where, kept));
-    return EXIT_OK;
+    return done;
 }
 
 int RunDelete(const QStringList& args, CliEnvironment& env) {
