@@ -337,13 +337,16 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     CSubcommandParser p(
         QStringLiteral("delete"),
         QStringLiteral("(--all | --row N | --no NO | --test-time TIME) [--yes] [--dry-run] "
-                       "[--port PATH] [--timeout SECONDS] [--json] [--quiet]"),
+                       "[--no-library] [--port PATH] [--timeout SECONDS] [--json] [--quiet]"),
         QStringLiteral("Deletes history records in the meter: all of them, or one record, named "
                        "by its row in the list a download gives (the first row is 1), by its "
                        "No., or by its test time. It downloads the list first (kept in the "
                        "results library), shows the record(s) it will delete as the download "
                        "numbered them, and refuses a record that does not exist or is not one "
-                       "record (exit code 1). The meter deletes by its own position, in which "
+                       "record (exit code 1). The records it deletes are marked in the library "
+                       "\"delete requested\" (on the disk) before the command goes, and \"deleted "
+                       "in the meter\" when the meter confirms. The meter deletes by its own "
+                       "position, in which "
                        "empty slots count: the record shown is the one deleted.\n"
                        "It asks first when standard input is a terminal, unless --yes is given; "
                        "without a terminal --yes is required. --dry-run shows what would be "
@@ -363,7 +366,12 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         QStringLiteral("Show what would be deleted; send no delete command."));
-    for (const QCommandLineOption* o : {&all, &row, &no, &testTime, &yes, &dryRun})
+    const QCommandLineOption noLibrary(
+        QStringLiteral("no-library"),
+        QStringLiteral("Delete although the records are not kept in the results library (they "
+                       "are then gone). Without it nothing is deleted unless every record was "
+                       "kept there first."));
+    for (const QCommandLineOption* o : {&all, &row, &no, &testTime, &yes, &dryRun, &noLibrary})
         p.Add(*o);
     p.Add(PortOption());
     p.Add(TimeoutOption());
@@ -412,12 +420,20 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     // The list first, as a download gives it; the meter is told nothing else until it is shown.
     library::CResultsLibrary lib;
     LibraryKeeping keeping;
+    keeping.asked = !parser.isSet(noLibrary);
     code =
         DownloadHistory(s, env, lib, keeping, *timeout, QStringLiteral("Nothing was deleted.\n"));
     env.result->Set(QStringLiteral("records"), s.Store().RowCount());
     SetLibraryResult(*env.result, keeping);
     if (code != EXIT_OK)
         return code;
+    // Records that are not kept are not deleted, unless the user said so.
+    if (keeping.asked && !keeping.stored) {
+        console.Err(QStringLiteral("Nothing was deleted: the meter's records are not kept in the "
+                                   "results library. Mend the library, or give --no-library to "
+                                   "delete them all the same.\n"));
+        return EXIT_LIBRARY;
+    }
     const DeleteSelection selection =
         SelectForDelete(request, s.Store(), s.Parser().HistorySlots());
     env.result->Set(QStringLiteral("all"), selection.all);
@@ -464,9 +480,10 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
                                                            selection.targets.first().slot);
     if (!guarded) {
         console.Err(QStringLiteral("The records to be deleted could not be kept in the results "
-                                   "library first: %1. Nothing was deleted.\n")
-                        .arg(Clause(guarded)));
-        return EXIT_FILE;
+                                   "library first: %1 Nothing was deleted.\n")
+                        .arg(library::FailureReason(Language(env), guarded,
+                                                    library::CResultsLibrary::DefaultPath())));
+        return EXIT_LIBRARY;
     }
     NotifySent(env, s, loop);
     loop.exec();
