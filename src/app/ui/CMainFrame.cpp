@@ -7,6 +7,7 @@
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/FrameImages.h"
 #include "app/ui/HelpLauncher.h"
+#include "app/ui/WhenShown.h"
 #include "data/ui/CPage1.h"
 #include "doctor/MachineProbe.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
@@ -14,6 +15,7 @@
 #include "library/LibraryTexts.h"
 #include "library/ui/CLibraryWindow.h"
 #include "limits/LimitTexts.h"
+#include "limits/MemoryProfileStore.h"
 #include "limits/ProfileChoice.h"
 #include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
@@ -39,6 +41,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -115,14 +118,11 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     // The results library; a library that cannot be opened is told in the status bar, and the
     // delete commands then refuse with the reason.
     m_pLibrary = std::make_unique<library::CResultsLibrary>();
-    const QString libraryPath =
-        m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
-    if (const Outcome opened = m_pLibrary->Open(libraryPath); !opened) {
-        qWarning().noquote() << "results library:" << opened.Detail();
-        m_wndStatusBar->showMessage(
-            library::LoadLibraryTexts(m_language)
-                .storeFailed.arg(library::FailureReason(m_language, opened)));
-    }
+    if (m_services.openLibraryWhenShown)
+        // After the turn of the event loop that shows the window.
+        WhenShown(this, [this] { QTimer::singleShot(0, this, [this] { OpenLibrary(); }); });
+    else
+        OpenLibrary();
     // The session's recorder keeps every record the text data page shows.
     m_pSession->AttachLibrary(*m_pLibrary);
     connect(Recorder(), &library::CLibraryRecorder::WriteFailed, this,
@@ -728,6 +728,29 @@ void CMainFrame::OnPassFailLimits() {
         m_services.runDialog(dialog);
     // Also after Cancel: a profile saved in the dialog may be the chosen one.
     ApplyLimitProfile();
+}
+
+void CMainFrame::OpenLibrary() {
+    const QString libraryPath =
+        m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
+    const Outcome opened = m_pLibrary->Open(libraryPath);
+    if (!opened) {
+        qWarning().noquote() << "results library:" << opened.Detail();
+        m_wndStatusBar->showMessage(
+            library::LoadLibraryTexts(m_language)
+                .storeFailed.arg(library::FailureReason(m_language, opened, libraryPath)));
+    }
+    if (!m_services.openLibraryWhenShown)
+        return;
+    // The pass/fail limit profiles and the choice are kept in the results library; a library
+    // that cannot be opened leaves them for this run only.
+    if (opened) {
+        SetProfileStore(m_pLibrary.get());
+        return;
+    }
+    qWarning().noquote() << "pass/fail limit profiles are kept for this run only";
+    m_pFallbackProfileStore = std::make_unique<limits::CMemoryProfileStore>();
+    SetProfileStore(m_pFallbackProfileStore.get());
 }
 
 void CMainFrame::SetProfileStore(limits::IProfileStore* store) {

@@ -62,6 +62,10 @@ public:
         std::function<QString()> programDir;      // the directory of the running program
         CDialogSetTime::Writer clockWriter;       // where the clock dialog writes its command
         std::function<QString()> libraryPath;     // the results library's file
+        // The program: the library is opened once the window is on the screen (not on the
+        // start-up path), and then keeps the limit profiles (a library that cannot be opened
+        // leaves them for this run only). Otherwise it is opened at once.
+        bool openLibraryWhenShown = false;
     };
     static Services DefaultServices();
 
@@ -101,6 +105,8 @@ public:
     // The results library (opened when the window is built; closed when it could not be) and
     // the session's recorder that keeps in it every record the text data page shows.
     library::CResultsLibrary& Library() { return *m_pLibrary; }
+    // Opens the results library (again); the status bar tells a failure.
+    void OpenLibrary();
     library::CLibraryRecorder* Recorder();
     // File menu, "Results library...": the library window (one, shown again when open).
     void OnResultsLibrary();
@@ -238,6 +244,8 @@ private:
     LockKeyStates m_lockStates;
 
     limits::IProfileStore* m_pProfileStore = nullptr;
+    // The profiles for this run only, when the library cannot be opened.
+    std::unique_ptr<limits::IProfileStore> m_pFallbackProfileStore;
     QLabel* m_limitsPane = nullptr; // created when first needed
 
     QPointer<QWidget> m_helpWindow;

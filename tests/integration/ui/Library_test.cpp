@@ -551,6 +551,8 @@ TEST_F(Library, AUserProfileAndTheChoiceOutliveARestart) {
     m_link->SetManualTimers(true);
     m_app->View()->OnTimer(IDT_PAGE_CREATION);
     ASSERT_NE(g_pPage1, nullptr);
+    // The library opens once the window is on the screen.
+    ASSERT_TRUE(WaitUntil([this] { return m_app->ProfileStore() != nullptr; }));
 
     EXPECT_EQ(LibraryPath(), path);
     const std::optional<limits::LimitProfile> chosen = limits::ChosenProfile(m_app->ProfileStore());
