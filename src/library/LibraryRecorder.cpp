@@ -26,7 +26,7 @@ struct CLibraryRecorder::Slot {
 // row that leaves the store (or whose columns change) before that keeps a copy of them.
 struct CLibraryRecorder::Pending {
     Slot* slot = nullptr;
-    std::optional<MeasurementRecord> saved;
+    std::unique_ptr<MeasurementRecord> saved;
     std::shared_ptr<Session> session;
 };
 
@@ -217,7 +217,7 @@ void CLibraryRecorder::SaveCells(int row) {
     MeasurementRecord cells;
     for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
         cells[c] = m_store.CellText(row, c);
-    p->saved = std::move(cells);
+    p->saved = std::make_unique<MeasurementRecord>(std::move(cells));
 }
 
 void CLibraryRecorder::SaveAllCells() {
@@ -390,15 +390,22 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString&
                 rowOf.emplace(slot, row);
     }
     bool written = false;
-    while (!m_pending.empty()) {
-        const size_t count = std::min(m_pending.size(), static_cast<size_t>(kBatchRecords));
-        if (Outcome stored = Attempt([&] { return WriteRecords(count, rowOf); }); !stored) {
+    // The waiting rows a batch at a time; the written ones leave the queue together.
+    size_t first = 0;
+    while (first < m_pending.size()) {
+        const size_t count = std::min(m_pending.size() - first, static_cast<size_t>(kBatchRecords));
+        const Outcome stored = Attempt([&] { return WriteRecords(first, count, rowOf); });
+        if (!stored) {
+            m_pending.erase(m_pending.begin(),
+                            m_pending.begin() + static_cast<std::ptrdiff_t>(first));
             if (written)
                 Q_EMIT Written();
             return Report(stored);
         }
+        first += count;
         written = true;
     }
+    m_pending.clear();
     if (!m_edits.empty() || !deletedRows.empty() || m_bConfirmWaiting) {
         if (Outcome done = Attempt([&] { return WriteEditsAndMarks(deletedRows, port); }); !done) {
             if (written)
@@ -411,13 +418,14 @@ Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString&
     return Report(Outcome::Success());
 }
 
-Outcome CLibraryRecorder::WriteRecords(size_t count,
+Outcome CLibraryRecorder::WriteRecords(size_t first, size_t count,
                                        const std::unordered_map<const Slot*, int>& rowOf) {
+    const size_t end = first + count;
     if (Outcome begun = m_library.Begin(); !begun)
         return begun;
     // Ids become the slots' and sessions' only once the transaction is committed.
     std::map<Session*, qint64> sessionIds;
-    std::vector<qint64> pendingIds; // of the first `count` of m_pending, in its order
+    std::vector<qint64> pendingIds; // of m_pending[first, end), in its order
     pendingIds.reserve(count);
     auto fail = [this](Outcome o) {
         m_library.Rollback();
@@ -427,13 +435,13 @@ Outcome CLibraryRecorder::WriteRecords(size_t count,
     run.reserve(count);
     std::vector<bool> present; // of the run's waiting rows: cells found
     std::vector<qint64> ids;
-    size_t i = 0;
-    while (i < count) {
+    size_t i = first;
+    while (i < end) {
         Session* session = m_pending[i].session.get();
         size_t j = i;
         run.clear();
         present.clear();
-        while (j < count && m_pending[j].session.get() == session) {
+        while (j < end && m_pending[j].session.get() == session) {
             const Pending& p = m_pending[j++];
             if (p.saved) {
                 run.push_back(*p.saved);
@@ -475,11 +483,10 @@ Outcome CLibraryRecorder::WriteRecords(size_t count,
     for (const auto& [session, id] : sessionIds)
         session->id = id;
     for (size_t k = 0; k < count; ++k) {
-        Slot& slot = *m_pending[k].slot;
+        Slot& slot = *m_pending[first + k].slot;
         slot.id = pendingIds[k];
         slot.pending = false;
     }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
     return Outcome::Success();
 }
 

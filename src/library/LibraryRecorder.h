@@ -49,7 +49,7 @@ class CLibraryRecorder : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFlushDelayMs = 200;
-    static constexpr int kBatchRecords = 500;
+    static constexpr int kBatchRecords = 2000;
     static constexpr int kWriteAttempts = 3;
 
     // Both must outlive the recorder. The library may be closed (then nothing is stored, every
@@ -113,7 +113,8 @@ private:
     void TakeRow(int row, const std::shared_ptr<Session>& session, Slot** slot);
     void ScheduleFlush();
     Outcome Write(std::span<const int> deletedRows, const QString& port);
-    Outcome WriteRecords(size_t count, const std::unordered_map<const Slot*, int>& rowOf);
+    Outcome WriteRecords(size_t first, size_t count,
+                         const std::unordered_map<const Slot*, int>& rowOf);
     Pending* PendingOf(const Slot* slot);
     Slot* NewSlot();
     void DropUnusedSlots();

@@ -328,7 +328,9 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
             Close();
             return failed;
         }
-        // The log never grows past 64 MiB once it has been copied into the file.
+        // The log is copied into the file every 16 MiB (a long download is not held up by a
+        // copy every few batches) and never stays larger than 64 MiB after a copy.
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 4096"));
         q.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
     }
     // With WAL, NORMAL never corrupts the file; a power cut may lose only the last commits.
