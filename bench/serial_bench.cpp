@@ -131,7 +131,8 @@ void BM_ComPortDelivery(benchmark::State& state) {
         CountingOwner owner;
         CComPort port;
         const auto start = std::chrono::steady_clock::now();
-        if (!port.Open(&owner, Meter().SlavePath().toStdString(), LineSettings{}) || !port.StartMonitoring()) {
+        if (!port.Open(&owner, Meter().SlavePath().toStdString(), LineSettings{}) ||
+            !port.StartMonitoring()) {
             state.SkipWithError("cannot open the simulator's port");
             break;
         }

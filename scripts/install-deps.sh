@@ -24,6 +24,7 @@ DEV_PACKAGES=(
     clang libclang-rt-14-dev
     python3 python3-openpyxl poppler-utils
     desktop-file-utils appstream lintian shared-mime-info libglib2.0-bin
+    g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 only_run=false

@@ -6,7 +6,6 @@
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/MessageTexts.h"
-#include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryTexts.h"

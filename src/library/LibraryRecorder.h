@@ -95,7 +95,6 @@ public:
     int PendingRecords() const;
     // The last write failed.
     bool Failing() const { return m_bFailing; }
-    const Outcome& LastFailure() const { return m_lastFailure; }
 
 Q_SIGNALS:
     void WriteFailed(const Outcome& outcome);
@@ -155,7 +154,6 @@ private:
     QString m_device;                // the library's device id the ids belong to
     QTimer m_flushTimer;
     bool m_bFailing = false;
-    Outcome m_lastFailure;
 };
 
 } // namespace library

@@ -144,7 +144,9 @@ QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, Ui
             lines.append(OwnerLine(entry.ports, entry.access, chinese));
         else
             lines.append(PermissionLine(
-                entry.ports, entry.access.known ? QString::fromStdString(entry.access.group) : QString(), chinese));
+                entry.ports,
+                entry.access.known ? QString::fromStdString(entry.access.group) : QString(),
+                chinese));
     }
     if (!busy.isEmpty())
         lines.append(BusyLine(busy, chinese));

@@ -263,9 +263,9 @@ PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
         d->lastAccess = opened.access;
         if (opened.fd < 0) {
             d->portName.clear();
-            return PortOpenResult::Failure(
-                opened.error, portName + ": " + SystemErrorText(opened.errorNumber),
-                opened.errorNumber);
+            return PortOpenResult::Failure(opened.error,
+                                           portName + ": " + SystemErrorText(opened.errorNumber),
+                                           opened.errorNumber);
         }
         d->fd = opened.fd;
         d->portName = portName;

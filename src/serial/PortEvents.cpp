@@ -139,7 +139,8 @@ void PortEvents::Drain(std::uint64_t period) {
         std::ptrdiff_t left = static_cast<std::ptrdiff_t>(run.size());
         // A write, close or reopen since the run was taken leaves the rest undelivered.
         while (left > 0 && m_cuts.load(std::memory_order_acquire) == cuts) {
-            const std::ptrdiff_t used = std::clamp<std::ptrdiff_t>(owner->OnSerialBytes(data, left), 1, left);
+            const std::ptrdiff_t used =
+                std::clamp<std::ptrdiff_t>(owner->OnSerialBytes(data, left), 1, left);
             data += used;
             left -= used;
         }

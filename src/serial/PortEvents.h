@@ -14,10 +14,11 @@
 //     the rest of the run the owner is being offered. Errors queued before it stay.
 //
 // How: one queue under one mutex. The first event of an empty queue posts one drain call to the
-// context (serial/PortEventContext.h). The drain takes either the next report or the bytes up to it, calls the owner without
-// holding the lock (so the owner may Write, Close or Open from inside), and offers the rest of a
-// run only while the count of discards and period ends has not moved since it took the run. One
-// take per drain call keeps the owner's event loop responsive; more posts the next drain.
+// context (serial/PortEventContext.h). The drain takes either the next report or the bytes up to
+// it, calls the owner without holding the lock (so the owner may Write, Close or Open from inside),
+// and offers the rest of a run only while the count of discards and period ends has not moved since
+// it took the run. One take per drain call keeps the owner's event loop responsive; more posts the
+// next drain.
 //
 // Thread ownership: Push*, Discard, Attach and Detach from any thread; the drain on the
 // context's thread. Every member is guarded by m_mutex (m_cuts is also read without it). Lock

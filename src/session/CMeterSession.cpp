@@ -2,8 +2,8 @@
 
 #include "common/ProgramState.h"
 #include "data/RecordLayouts.h"
-#include "data/Records.h"
 #include "library/LibraryRecorder.h"
+#include "library/LibraryRows.h"
 #include "library/ResultsLibrary.h"
 #include "link/Protocol.h"
 
@@ -166,17 +166,8 @@ void CMeterSession::ShowLibraryRecords(std::span<const library::LibraryRecord> r
     if (m_recorder)
         (void)m_recorder->Flush();
     g_nReadMode = READ_HISTORY;
-    layouts::ApplyMeasurementLayout(m_store, m_texts, layouts::kDownloadDescriptionWidth);
-    g_nRecordCount = 0;
-    std::vector<qint64> shown;
-    shown.reserve(records.size());
-    for (const library::LibraryRecord& r : records) {
-        const int row = m_store.InsertRow(g_nRecordCount, r.cells[COL_NO]);
-        for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
-            m_store.SetCellText(row, c, r.cells[c]);
-        ++g_nRecordCount;
-        shown.push_back(r.id);
-    }
+    const std::vector<qint64> shown = library::ListAsHistory(m_store, m_texts, records);
+    g_nRecordCount = static_cast<int>(shown.size());
     if (m_recorder)
         m_recorder->AdoptLibraryRows(0, shown);
 }

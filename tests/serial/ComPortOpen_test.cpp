@@ -40,10 +40,6 @@ QString ErrorName(FailureKind e) {
     }
 }
 
-PortOpenResult OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path.toStdString(), LineSettings{9600, 'N', 8, 1});
-}
-
 class ComPortOpen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -268,7 +264,8 @@ TEST_F(ComPortOpen, APseudoTerminalWithoutModemLinesOpensWithoutAnError) {
 TEST_F(ComPortOpen, AnErrorOfAnOpenOnAWorkerReachesTheOwnersThread) {
     CComPort port;
     bool opened = false;
-    std::thread worker([&] { opened = port.Open(&owner, slave.toStdString(), LineSettings{12345}).Ok(); });
+    std::thread worker(
+        [&] { opened = port.Open(&owner, slave.toStdString(), LineSettings{12345}).Ok(); });
     worker.join();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(owner.errors.empty()) << "nothing is delivered on the worker";

@@ -168,6 +168,46 @@ TEST(PortEvents, BytesPurgedOrDetachedBeforeTheDrainReachNobody) {
     events->Detach();
 }
 
+// The owner's context ends either way (its Qt object goes, or the context object itself goes
+// first, as the link controller's member does): queued bytes and later pushes reach nobody, and
+// the queue serves a new owner afterwards.
+TEST(PortEvents, TheEndOfTheContextEndsThePeriodAndRefusesLaterPosts) {
+    struct Ending {
+        const char* name;
+        bool receiverFirst;
+    };
+    for (const Ending e : {Ending{"the Qt object goes", true}, Ending{"the context goes", false}}) {
+        SCOPED_TRACE(e.name);
+        const auto events = serial::PortEvents::Create();
+        struct Owner : RunOwner {
+            std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
+            std::unique_ptr<QtPortContext> ctx = std::make_unique<QtPortContext>(receiver.get());
+            serial::PortEventContext* PortEventContext() override { return ctx.get(); }
+        };
+        Owner owner;
+        const std::uint64_t period = events->Attach(&owner);
+        Push(*events, period, "queued");
+        if (e.receiverFirst)
+            owner.receiver.reset();
+        else
+            owner.ctx.reset();
+        Push(*events, period, "late");
+        events->PushFailure(period);
+        Settle();
+        EXPECT_EQ(owner.log, "");
+        if (owner.ctx) {
+            // An ended context refuses posts and watches.
+            EXPECT_FALSE(owner.ctx->Post([] {}));
+            EXPECT_FALSE(owner.ctx->Watch(events));
+        }
+
+        RunOwner next;
+        Push(*events, events->Attach(&next), "fresh");
+        ASSERT_TRUE(WaitUntil([&] { return next.used == "fresh"; }));
+        events->Detach();
+    }
+}
+
 TEST(PortEvents, TheDefaultOwnerUsesOneByteAtATime) {
     RunOwner owner(true);
     EXPECT_EQ(owner.OnSerialBytes("xyz", 3), 1);

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers of the serial port tests: an owner that records what reaches it, waits that keep the
-// test thread's event loop turning, and openers that run as an unprivileged user.
+// test thread's event loop turning, openers (also as an unprivileged user), the simulated meter's
+// options and joined byte runs.
 #include "link/QtPortContext.h"
 #include "serial/CComPort.h"
+
+#include <MeterSim.h>
 
 #include <QByteArray>
 #include <QObject>
@@ -10,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -63,7 +67,13 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 void SpinFor(std::chrono::milliseconds time);
 
 // Opens with the line settings of the meter.
+PortOpenResult OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path);
 bool OpenMeterLine(CComPort& port, IComPortOwner* owner, const QString& path);
+
+// The simulated meter with this many records, made from this seed.
+metersim::Options Records(int records, std::uint32_t seed = 1);
+// The parts one after another.
+QByteArray Joined(const std::vector<QByteArray>& parts);
 
 // The result of an open tried in a child process that runs as the user "nobody".
 struct ChildOpen {

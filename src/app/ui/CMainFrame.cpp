@@ -12,8 +12,6 @@
 #include "doctor/MachineProbe.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
 #include "graph/ui/CPage2.h"
-#include "library/LibraryTexts.h"
-#include "library/ui/CLibraryWindow.h"
 #include "limits/LimitTexts.h"
 #include "limits/MemoryProfileStore.h"
 #include "limits/ProfileChoice.h"
@@ -31,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -108,32 +105,39 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     connect(m_pSession, &CMeterSession::LinkImageChanged, this, &CMainFrame::SetLinkImage);
     connect(m_pSession, &CMeterSession::StatusText, this, &CMainFrame::OnStatusText);
     m_pMeterCommands = std::make_unique<CMeterCommands>(
-        *m_pSession, m_texts, [this](const QByteArray& text, bool question) {
+        *m_pSession, m_texts,
+        [this](const QByteArray& text, bool question) {
             return Box(gbk::ToUnicode(text), question);
-        });
+        },
+        CMeterCommands::Windows{[this] { return TextPage(); }, [this] { return View(); }});
     m_pMeterCommands->SetRefusalText(
-        [this](const Outcome& refusal) { return DeleteRefusalText(refusal); });
+        [this](const Outcome& refusal) { return m_pLibrary->DeleteRefusalText(refusal); });
     m_hooks = DefaultHooks();
 
-    // The results library; a library that cannot be opened is told in the status bar, and the
-    // delete commands then refuse with the reason.
-    m_pLibrary = std::make_unique<library::CResultsLibrary>();
+    // The results library, and the session's recorder that keeps in it every record the text
+    // data page shows.
+    library::CLibraryWiring::Hooks libraryHooks;
+    libraryHooks.isReadingHistory = [this] {
+        return m_hooks.isReadingHistory && m_hooks.isReadingHistory();
+    };
+    libraryHooks.showAsHistory = [this](std::span<const library::LibraryRecord> records) {
+        return ShowAsHistory(records);
+    };
+    libraryHooks.currentProfile = [this] {
+        return m_hooks.currentProfile ? m_hooks.currentProfile()
+                                      : std::optional<limits::LimitProfile>();
+    };
+    libraryHooks.box = [this](const QString& text) { Box(text, false); };
+    m_pLibrary = std::make_unique<library::CLibraryWiring>(m_language, *m_wndStatusBar, *this,
+                                                           std::move(libraryHooks));
+    // The program opens the library once its window is on the screen (after the turn of the
+    // event loop that shows it): SQLite is not on the start-up path.
     if (m_services.openLibraryWhenShown)
-        // After the turn of the event loop that shows the window.
         WhenShown(this, [this] { QTimer::singleShot(0, this, [this] { OpenLibrary(); }); });
     else
         OpenLibrary();
-    // The session's recorder keeps every record the text data page shows.
-    m_pSession->AttachLibrary(*m_pLibrary);
-    connect(Recorder(), &library::CLibraryRecorder::WriteFailed, this,
-            [this](const Outcome& outcome) {
-                qWarning().noquote() << "results library:" << outcome.Detail();
-                m_wndStatusBar->showMessage(
-                    library::LoadLibraryTexts(m_language)
-                        .storeFailed.arg(library::FailureReason(m_language, outcome)));
-            });
-    connect(Recorder(), &library::CLibraryRecorder::WriteRecovered, m_wndStatusBar,
-            &QStatusBar::clearMessage);
+    m_pSession->AttachLibrary(m_pLibrary->Library());
+    m_pLibrary->Follow(Recorder());
 
     // Key events tell the lock key states where the platform carries them.
     qApp->installEventFilter(this);
@@ -146,8 +150,7 @@ CMainFrame::~CMainFrame() {
     // reply or box reaches the window while it is taken down.
     m_hooks = Hooks();
     m_pMeterCommands.reset();
-    if (m_pLibraryWindow)
-        delete m_pLibraryWindow.data();
+    delete m_pLibrary->Window();
     delete takeCentralWidget();
     delete m_pSession;
     m_pSession = nullptr;
@@ -165,30 +168,32 @@ CMainFrame::Hooks CMainFrame::DefaultHooks() {
     h.link = [this] { m_pSession->OnLink(); };
     h.isReadingHistory = [this] { return m_pSession->Link().ReadingHistory(); };
     h.print = [this] {
-        if (!g_pPage1)
+        CPage1* page = TextPage();
+        if (!page)
             return;
-        if (const std::optional<limits::LimitSummary> summary = g_pPage1->LimitSummary()) {
+        if (const std::optional<limits::LimitSummary> summary = page->LimitSummary()) {
             const QStringList lines =
                 limits::SummaryLines(limits::LoadLimitTexts(m_language), *summary);
-            RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this, &lines);
+            RunPrintCommand(page->Store(), m_texts.m_strReportTitle, this, &lines);
             return;
         }
-        RunPrintCommand(g_pPage1->Store(), m_texts.m_strReportTitle, this);
+        RunPrintCommand(page->Store(), m_texts.m_strReportTitle, this);
     };
     // The library window judges by the profile chosen for the program, built-in ones included.
     h.currentProfile = [this] { return limits::ChosenProfile(m_pProfileStore); };
-    h.pageMessage = [](PrivateMessage message) {
-        if (!g_pPage1)
+    h.pageMessage = [this](PrivateMessage message) {
+        CPage1* page = TextPage();
+        if (!page)
             return;
         switch (message) {
         case WM_OPEN_DATA:
-            g_pPage1->OnOpenData();
+            page->OnOpenData();
             break;
         case WM_SAVE_DATA:
-            g_pPage1->OnSaveData();
+            page->OnSaveData();
             break;
         case WM_EXPORT_DATA:
-            g_pPage1->OnExportData();
+            page->OnExportData();
             break;
         default:
             break;
@@ -205,69 +210,37 @@ library::CLibraryRecorder* CMainFrame::Recorder() {
     return m_pSession->Recorder();
 }
 
-QByteArray CMainFrame::DeleteRefusalText(const Outcome& refusal) const {
-    return gbk::FromUnicode(library::LoadLibraryTexts(m_language)
-                                .refusedDelete.arg(library::FailureReason(m_language, refusal)));
+void CMainFrame::OnResultsLibrary() {
+    m_pLibrary->ShowWindow();
 }
 
-void CMainFrame::OnResultsLibrary() {
-    if (!m_pLibraryWindow) {
-        library::CLibraryWindow::Hooks hooks;
-        hooks.currentProfile = [this] {
-            return m_hooks.currentProfile ? m_hooks.currentProfile()
-                                          : std::optional<limits::LimitProfile>();
-        };
-        hooks.showInTextPage = [this](std::span<const qint64> ids) {
-            return ShowLibraryRecords(ids);
-        };
-        m_pLibraryWindow =
-            new library::CLibraryWindow(*m_pLibrary, m_language, std::move(hooks), this);
-        if (library::CLibraryRecorder* recorder = Recorder())
-            connect(recorder, &library::CLibraryRecorder::Written, m_pLibraryWindow,
-                    &library::CLibraryWindow::Refresh);
-    }
-    if (library::CLibraryRecorder* recorder = Recorder())
-        (void)recorder->Flush(); // the window shows everything seen so far
-    m_pLibraryWindow->Present();
+library::CLibraryWindow* CMainFrame::LibraryWindow() const {
+    return m_pLibrary->Window();
 }
 
 bool CMainFrame::ShowLibraryRecords(std::span<const qint64> ids) {
-    const library::LibraryTexts texts = library::LoadLibraryTexts(m_language);
-    if (m_hooks.isReadingHistory && m_hooks.isReadingHistory()) {
-        Box(texts.waitHistory, false);
+    return m_pLibrary->ShowRecords(ids);
+}
+
+bool CMainFrame::ShowAsHistory(std::span<const library::LibraryRecord> records) {
+    CPage1* page = TextPage();
+    if (!page)
         return false;
-    }
-    if (!g_pPage1)
-        return false;
-    std::vector<library::LibraryRecord> records;
-    if (const Outcome read = m_pLibrary->ReadRecords(ids, &records); !read) {
-        Box(texts.readFailed.arg(library::FailureReason(m_language, read)), false);
-        return false;
-    }
     // As a history download shows them: the history tab alone, the download's columns, history
     // mode; so Save, Export and Print work on them as after a download.
     g_bParaFileShown = false;
     m_pSession->ShowLibraryRecords(records);
     ::PostClearChart();
-    if (g_pView) {
-        QTabBar* tabs = g_pView->TabBar();
-        if (tabs->count() > 0)
-            tabs->removeTab(0);
-        tabs->insertTab(0, gbk::ToUnicode(m_texts.m_strTabHistory));
-        tabs->setCurrentIndex(0);
-        if (tabs->count() > 1)
-            tabs->removeTab(1);
-    }
-    g_pPage1->show();
-    if (g_pPage2)
-        g_pPage2->hide();
+    if (CPM3200_ProjectView* view = View())
+        view->ShowHistoryList(gbk::ToUnicode(m_texts.m_strTabHistory));
+    page->show();
     return true;
 }
 
 void CMainFrame::OnClockResult(const QByteArray& reply) {
     if (gbk::Contains(reply, protocol::SuccessMarker())) {
-        if (g_pPage1)
-            g_pPage1->ShowPageMessage(g_pPage1->PageTexts().m_strMsgSetOk);
+        if (CPage1* page = TextPage())
+            page->ShowPageMessage(page->PageTexts().m_strMsgSetOk);
         m_pSession->GoIdle();
         return;
     }
@@ -455,8 +428,8 @@ void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (g_bFirstShow) {
         // Position 1 of the empty strip is its first tab.
-        if (g_pView)
-            g_pView->TabBar()->insertTab(1, gbk::ToUnicode(m_texts.m_strTabTextData));
+        if (CPM3200_ProjectView* view = View())
+            view->TabBar()->insertTab(1, gbk::ToUnicode(m_texts.m_strTabTextData));
         g_bFirstShow = false;
     }
 }
@@ -530,8 +503,8 @@ void CMainFrame::PostToPage(PrivateMessage message) {
             if (m_hooks.pageMessage)
                 m_hooks.pageMessage(message);
             // The rows of an opened data file are stored at once.
-            if (recorder && recorder == Recorder() && g_pPage1) {
-                recorder->RecordFileRows(g_pPage1->Files().FilePath());
+            if (recorder && TextPage()) {
+                recorder->RecordFileRows(TextPage()->Files().FilePath());
                 (void)recorder->Flush();
             }
         },
@@ -733,19 +706,13 @@ void CMainFrame::OnPassFailLimits() {
 void CMainFrame::OpenLibrary() {
     const QString libraryPath =
         m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
-    const Outcome opened = m_pLibrary->Open(libraryPath);
-    if (!opened) {
-        qWarning().noquote() << "results library:" << opened.Detail();
-        m_wndStatusBar->showMessage(
-            library::LoadLibraryTexts(m_language)
-                .storeFailed.arg(library::FailureReason(m_language, opened, libraryPath)));
-    }
+    const Outcome opened = m_pLibrary->Open(libraryPath); // a failure shows in the status bar
     if (!m_services.openLibraryWhenShown)
         return;
     // The pass/fail limit profiles and the choice are kept in the results library; a library
     // that cannot be opened leaves them for this run only.
     if (opened) {
-        SetProfileStore(m_pLibrary.get());
+        SetProfileStore(&m_pLibrary->Library());
         return;
     }
     qWarning().noquote() << "pass/fail limit profiles are kept for this run only";
@@ -758,19 +725,24 @@ void CMainFrame::SetProfileStore(limits::IProfileStore* store) {
     ApplyLimitProfile();
 }
 
+CPM3200_ProjectView* CMainFrame::View() const {
+    return qobject_cast<CPM3200_ProjectView*>(centralWidget());
+}
+
 void CMainFrame::AttachPage(CPage1& page) {
+    m_pTextPage = &page;
     connect(&page.Verdicts(), &CRowVerdicts::Changed, this, &CMainFrame::UpdateLimitsPane);
     page.SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
 }
 
 void CMainFrame::ApplyLimitProfile() {
-    if (g_pPage1)
-        g_pPage1->SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
+    if (CPage1* page = TextPage())
+        page->SetLimitProfile(limits::ChosenProfile(m_pProfileStore));
     UpdateLimitsPane();
 }
 
 void CMainFrame::UpdateLimitsPane() {
-    const CRowVerdicts* verdicts = g_pPage1 ? &g_pPage1->Verdicts() : nullptr;
+    const CRowVerdicts* verdicts = TextPage() ? &TextPage()->Verdicts() : nullptr;
     if (!verdicts || !verdicts->Active()) {
         if (m_limitsPane)
             m_limitsPane->hide();

@@ -16,8 +16,7 @@
 #include "data/ui/CPage1.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "library/LibraryRecorder.h"
-#include "library/ResultsLibrary.h"
-#include "library/ui/CLibraryWindow.h"
+#include "library/ui/LibraryWiring.h"
 #include "limits/LimitProfile.h"
 #include "link/FrameLayout.h"
 
@@ -38,6 +37,7 @@ class CMeterSession;
 class CRecordStore;
 
 class CPage1;
+class CPM3200_ProjectView;
 namespace limits {
 class IProfileStore;
 }
@@ -104,13 +104,13 @@ public:
 
     // The results library (opened when the window is built; closed when it could not be) and
     // the session's recorder that keeps in it every record the text data page shows.
-    library::CResultsLibrary& Library() { return *m_pLibrary; }
+    library::CResultsLibrary& Library() { return m_pLibrary->Library(); }
     // Opens the results library (again); the status bar tells a failure.
     void OpenLibrary();
     library::CLibraryRecorder* Recorder();
     // File menu, "Results library...": the library window (one, shown again when open).
     void OnResultsLibrary();
-    library::CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow; }
+    library::CLibraryWindow* LibraryWindow() const;
     // Shows these library records in the text data page as a history list, as a history
     // download would; false (with the reason shown) when refused (during a download).
     bool ShowLibraryRecords(std::span<const qint64> ids);
@@ -146,9 +146,12 @@ public:
     // profiles, none chosen). Setting it applies its chosen profile.
     void SetProfileStore(limits::IProfileStore* store);
     limits::IProfileStore* ProfileStore() const { return m_pProfileStore; }
-    // The text data page, once it exists: it is judged by the chosen profile and its counts
-    // are shown in the limits pane.
+    // The text data page, once it exists: the window's commands work on it, it is judged by the
+    // chosen profile and its counts are shown in the limits pane.
     void AttachPage(CPage1& page);
+    CPage1* TextPage() const { return m_pTextPage; }
+    // The tabbed view (the central widget), when there is one.
+    CPM3200_ProjectView* View() const;
     // Judges the text data page by the store's chosen profile, or not at all.
     void ApplyLimitProfile();
     // The status pane of the pass/fail counts, left of the link pane; it exists only once a
@@ -179,7 +182,6 @@ public:
     QList<QAction*> ToolbarActions() const { return m_toolbarActions; }
     QAction* LinkStatusAction() const { return m_linkStatusAction; }
     const QList<QIcon>& ImageList() const { return m_imageList; }
-    const QList<QMenu*>& ChineseMenus() const { return m_menuChinese; }
     const QList<QMenu*>& EnglishMenus() const { return m_menuEnglish; }
     QLabel* LinkPane() const { return m_linkPane; }
     // Panes 2 to 4: CAPS, NUM, scroll lock.
@@ -211,12 +213,12 @@ private:
     bool Refused(FrameCommand command);
     void PostToPage(PrivateMessage message);
     void ShowHelp(const HelpChoice& choice);
-    QByteArray DeleteRefusalText(const Outcome& refusal) const;
+    // The text data page lists these library records as a history list.
+    bool ShowAsHistory(std::span<const library::LibraryRecord> records);
 
     Services m_services;
     // Declared before everything that uses it, so that it goes last.
-    std::unique_ptr<library::CResultsLibrary> m_pLibrary;
-    QPointer<library::CLibraryWindow> m_pLibraryWindow;
+    std::unique_ptr<library::CLibraryWiring> m_pLibrary;
     Hooks m_hooks;
     CMeterSession* m_pSession = nullptr; // child of the window
     std::unique_ptr<CMeterCommands> m_pMeterCommands;
@@ -243,6 +245,7 @@ private:
     QLabel* m_scrollPane = nullptr;
     LockKeyStates m_lockStates;
 
+    QPointer<CPage1> m_pTextPage;
     limits::IProfileStore* m_pProfileStore = nullptr;
     // The profiles for this run only, when the library cannot be opened.
     std::unique_ptr<limits::IProfileStore> m_pFallbackProfileStore;

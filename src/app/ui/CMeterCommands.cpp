@@ -5,36 +5,32 @@
 #include "common/ProgramState.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
-#include "graph/ui/CPage2.h"
+#include "graph/ui/CPage2.h" // PostClearChart
 #include "library/LibraryTexts.h"
 #include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
-#include <QTabBar>
-
-CMeterCommands::CMeterCommands(CMeterSession& session, const CMainTexts& texts, Box box)
-    : m_session(session), m_texts(texts), m_box(std::move(box)) {}
+CMeterCommands::CMeterCommands(CMeterSession& session, const CMainTexts& texts, Box box,
+                               Windows windows)
+    : m_session(session), m_texts(texts), m_box(std::move(box)), m_windows(std::move(windows)) {}
 
 void CMeterCommands::ReadHistory() {
     PostClearChart();
     m_session.Link().PostStatusText(m_texts.m_strReceivingHistory);
     m_session.StartDownload();
 
-    // The tab strip ends with the one tab of history data.
-    if (g_pView) {
-        QTabBar* tabs = g_pView->TabBar();
-        tabs->setCurrentIndex(0);
-        tabs->removeTab(0);
-        tabs->insertTab(0, gbk::ToUnicode(m_texts.m_strTabHistory));
-        tabs->removeTab(1);
+    // The tab strip ends with the one tab of history data; the session gave the store the
+    // download's columns.
+    if (CPM3200_ProjectView* view = m_windows.view ? m_windows.view() : nullptr)
+        view->ShowHistoryList(gbk::ToUnicode(m_texts.m_strTabHistory));
+    if (CPage1* page = TextPage()) {
+        page->Files().SetRowsKind(READ_HISTORY);
+        page->show();
     }
-    // The session gave the store the download's columns.
-    if (g_pPage1) {
-        g_pPage1->Files().SetRowsKind(READ_HISTORY);
-        g_pPage1->show();
-    }
-    if (g_pPage2)
-        g_pPage2->hide();
+}
+
+CPage1* CMeterCommands::TextPage() const {
+    return m_windows.textPage ? m_windows.textPage() : nullptr;
 }
 
 bool CMeterCommands::NothingToDelete() {
@@ -74,7 +70,8 @@ void CMeterCommands::DeleteSelected() {
         return;
     const CRecordStore& store = m_session.Store();
     const int rows = store.RowCount();
-    const int row = g_pPage1 ? g_pPage1->GetCurRow() : -1;
+    const CPage1* page = TextPage();
+    const int row = page ? page->GetCurRow() : -1;
     // The current row stays where it was when rows go; one past the end names no record.
     if (row < 0 || row >= rows) {
         m_box(m_texts.m_strSelectItem, false);

@@ -4,9 +4,9 @@
 // strip and the pages for what the meter will answer, and has the meter session carry out the
 // command (the read mode, the record count, the receive buffer, the store and the library).
 //
-// The pages and the view are reached through g_pPage1, g_pPage2 and g_pView; one that does not
-// exist yet (the pages come half a second after the window) is left out. A command on an empty
-// list is refused with its message.
+// The text data page and the tabbed view are asked of the main window when a command runs; one
+// that does not exist yet (the pages come half a second after the window) is left out. A
+// command on an empty list is refused with its message.
 //
 // Thread ownership: UI thread only.
 #include "base/Outcome.h"
@@ -17,6 +17,8 @@
 #include <span>
 
 class CMeterSession;
+class CPage1;
+class CPM3200_ProjectView;
 struct CMainTexts;
 
 class CMeterCommands {
@@ -28,8 +30,14 @@ public:
     // keep the records first): nothing is sent and nothing removed.
     using RefusalText = std::function<QByteArray(const Outcome& refusal)>;
 
-    // All three must outlive the commands.
-    CMeterCommands(CMeterSession& session, const CMainTexts& texts, Box box);
+    // The text data page and the tabbed view of the window, each null while it does not exist.
+    struct Windows {
+        std::function<CPage1*()> textPage;
+        std::function<CPM3200_ProjectView*()> view;
+    };
+
+    // The session and the texts must outlive the commands.
+    CMeterCommands(CMeterSession& session, const CMainTexts& texts, Box box, Windows windows);
 
     // Without it the refusal's own detail is shown.
     void SetRefusalText(RefusalText text) { m_refusalText = std::move(text); }
@@ -47,11 +55,13 @@ public:
 private:
     // g_nRecordCount is 0: tells so and leaves the read mode idle. True when refused.
     bool NothingToDelete();
+    CPage1* TextPage() const;
     // The session carried out the delete. False: the box told why not.
     bool Done(const Outcome& outcome);
 
     CMeterSession& m_session;
     const CMainTexts& m_texts;
     Box m_box;
+    Windows m_windows;
     RefusalText m_refusalText;
 };

@@ -1,6 +1,6 @@
 #include "app/ui/DemoMeter.h"
 
-#include <MeterSim.h>
+#include "metersim/MeterSim.h"
 
 CDemoMeter::CDemoMeter(const QDate& today)
     : m_sim(std::make_unique<metersim::MeterSimulator>(DemoOptions(today))) {}

@@ -19,9 +19,11 @@ PageFactories ProgramPageFactories() {
             if (g_pMainFrame)
                 g_pMainFrame->OnClockResult(reply);
         });
-        // Judged by the chosen pass/fail limits, its counts in the main window's status bar.
         if (g_pMainFrame) {
+            // The parser's boxes, the last-row scroll and the clock results come to the page.
             g_pMainFrame->Session().SetReplyHost(page, page);
+            // The window's commands work on it; judged by the chosen pass/fail limits, its
+            // counts in the main window's status bar.
             g_pMainFrame->AttachPage(*page);
         }
         return page;
@@ -30,8 +32,8 @@ PageFactories ProgramPageFactories() {
         const UiLanguage language = g_pMainFrame ? g_pMainFrame->Language() : ReadUiLanguage();
         auto* page = new CPage2(language, parent);
         // The page reads the file-shown flag and the path of the text data page's Open.
-        if (g_pPage1)
-            page->SetShownFile(&g_pPage1->Files());
+        if (CPage1* text = g_pMainFrame ? g_pMainFrame->TextPage() : nullptr)
+            page->SetShownFile(&text->Files());
         return page;
     };
     return f;

@@ -240,6 +240,29 @@ TEST_F(History, DeleteAllEmptiesTheMeterAndTheList) {
     EXPECT_EQ(Store().RowCount(), 0);
 }
 
+// Half a character left in the receive buffer (a stray GBK lead byte) is gone when a delete is
+// sent: the meter's "E" is recognised, not taken as the lead byte's second half.
+TEST_F(History, DeletesEmptyTheReceiveBufferBeforeTheySend) {
+    ASSERT_TRUE(Connect());
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "Delete all" : "Delete selected");
+        ASSERT_TRUE(Download());
+        if (!all)
+            ClickCell(0, COL_WAVELENGTH);
+        m_boxes.clear();
+        m_link->OnSerialByte(0xB2);
+        ASSERT_EQ(g_strReceived, QByteArray("\xB2"));
+        m_answers = {MsgAnswer::Yes};
+        if (all)
+            m_frame->OnDeleteAll();
+        else
+            m_frame->OnDeleteSelected();
+        EXPECT_TRUE(g_strReceived.isEmpty());
+        ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
+        EXPECT_EQ(m_sim->LastCommand(), all ? QByteArray("E A") : QByteArray("E 0000"));
+    }
+}
+
 TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     // Disconnected: every meter command is refused before anything is sent.
     const std::vector<std::function<void()>> meterCommands = {

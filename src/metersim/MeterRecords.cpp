@@ -1,4 +1,4 @@
-#include "MeterRecords.h"
+#include "metersim/MeterRecords.h"
 
 #include "text/GbkCodec.h"
 
