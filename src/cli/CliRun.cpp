@@ -42,7 +42,11 @@ QString MainHelp() {
         "  2  usage error (also a declined confirmation)\n"
         "  3  the link to the meter was lost during the job\n"
         "  4  a file could not be read or written\n"
-        "  5  the meter refused the setting\n");
+        "  5  the meter refused the setting\n"
+        "  6  the results library could not be opened, read or written (records that arrived\n"
+        "     were not kept there; the message says how many)\n"
+        "  129, 130, 143  a download ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: what arrived\n"
+        "     is kept in the library and written to the file, said to be partial\n");
 }
 
 // The link controller's message boxes have no window here: the subcommands say what happened

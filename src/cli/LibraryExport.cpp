@@ -1,12 +1,14 @@
 // The library subcommand: export stored records, chosen by test time, wavelength and verdict,
 // into any of the files the program writes.
 #include "cli/CliCommon.h"
+#include "cli/LibraryCare.h"
+#include "cli/LibraryFiles.h"
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/MessageTexts.h"
 #include "data/RecordStore.h"
 #include "library/LibraryQuery.h"
-#include "library/LibraryRows.h"
+#include "library/LibraryTexts.h"
 #include "library/ResultsLibrary.h"
 
 #include <QFileInfo>
@@ -17,12 +19,16 @@ namespace {
 
 QString LibraryHelp() {
     return QStringLiteral("Usage: pm3200-cli library export [options] -o FILE\n"
+                          "       pm3200-cli library backup FILE\n"
+                          "       pm3200-cli library check\n"
                           "\n"
                           "Works on the results library, where the window and 'pm3200-cli "
                           "download' keep every record.\n"
                           "\n"
                           "Commands:\n"
                           "  export -o FILE        write stored records into a file\n"
+                          "  backup FILE           copy the library into a new file\n"
+                          "  check                 check the library file for damage\n"
                           "\n"
                           "Run 'pm3200-cli library export --help' for its options.\n");
 }
@@ -49,6 +55,10 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         console.Out(LibraryHelp());
         return EXIT_OK;
     }
+    if (sub == QLatin1String("backup"))
+        return RunLibraryBackup(args.mid(1), env);
+    if (sub == QLatin1String("check"))
+        return RunLibraryCheck(args.mid(1), env);
     if (sub != QLatin1String("export")) {
         console.Err((sub.isEmpty()
                          ? QStringLiteral("pm3200-cli library: name what to do\n")
@@ -147,16 +157,18 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         return EXIT_FILE;
     }
 
-    // A library that does not exist yet holds no records; it is not made by an export.
+    // A library that does not exist yet holds no records; it is not made by an export, and an
+    // export changes nothing in it (a library of a newer version is read when it can be).
     library::CResultsLibrary lib;
     const QString libraryPath = library::CResultsLibrary::DefaultPath();
-    const bool haveLibrary = QFileInfo::exists(libraryPath);
+    const bool haveLibrary = QFileInfo::exists(libraryPath) || QFileInfo(libraryPath).isSymLink();
     if (haveLibrary) {
-        if (const Outcome opened = lib.Open(libraryPath); !opened) {
-            console.Err(QStringLiteral("Cannot open the results library %1: %2. Close programs "
-                                       "that may hold it and run the command again.\n")
-                            .arg(libraryPath, Clause(opened)));
-            return EXIT_FILE;
+        if (const Outcome opened =
+                lib.Open(libraryPath, library::CResultsLibrary::OpenMode::ReadOnly);
+            !opened) {
+            console.Err(QStringLiteral("Cannot open the results library: %1\n")
+                            .arg(library::FailureReason(Language(env), opened, libraryPath)));
+            return EXIT_LIBRARY;
         }
     }
     const limits::IProfileStore* store = haveLibrary ? &lib : nullptr;
@@ -179,41 +191,32 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         filter.profile = profile;
     }
 
-    std::vector<library::LibraryRecord> records;
-    if (haveLibrary) {
-        std::vector<qint64> ids;
-        Outcome read = library::FetchIds(lib, filter, library::LibrarySort{}, &ids);
-        if (read)
-            read = lib.ReadRecords(ids, &records);
-        if (!read) {
-            console.Err(QStringLiteral("Cannot read the results library %1: %2. Run the command "
-                                       "again; if it keeps failing, check the disk.\n")
-                            .arg(libraryPath, Clause(read)));
-            return EXIT_FILE;
-        }
-    }
-
-    // The rows as the window shows records of the library on its text page.
-    CRecordStore rows;
-    (void)library::ListAsHistory(rows, LoadMainTexts(Language(env)), records);
     const std::optional<WorkbookSummary> summary =
         profile ? std::optional(WorkbookSummary{*profile, Language(env)}) : std::nullopt;
-    if (const Outcome written =
-            WriteOutput(rows, kind, path, console, summary ? &*summary : nullptr);
-        !written) {
+    const LibraryFileResult result =
+        WriteLibraryRecords(lib, filter, kind, path, LoadMainTexts(Language(env)),
+                            summary ? &*summary : nullptr, console);
+    const Outcome& written = result.outcome;
+    const qint64 count = result.written;
+    if (result.libraryFailed) {
+        console.Err(QStringLiteral("Cannot read the results library: %1 Nothing was written to "
+                                   "%2.\n")
+                        .arg(library::FailureReason(Language(env), written, libraryPath), path));
+        return EXIT_LIBRARY;
+    }
+    if (!written) {
         console.Err(QStringLiteral("Cannot write %1: %2. Nothing was written; choose another "
                                    "output file and run the command again.\n")
                         .arg(path, Clause(written)));
         return EXIT_FILE;
     }
-    env.result->Set(QStringLiteral("records"), qint64(records.size()));
-    if (records.empty())
+    env.result->Set(QStringLiteral("records"), count);
+    if (count == 0)
         console.Err(QStringLiteral("No stored record matches the filters; %1 holds no records. "
                                    "Widen the filters, or download the meter first.\n")
                         .arg(path == kStdoutPath ? QStringLiteral("the output") : path));
     else if (path != kStdoutPath)
-        env.result->Say(QStringLiteral("%1 written to %2.\n")
-                            .arg(RecordCount(qsizetype(records.size())), path));
+        env.result->Say(QStringLiteral("%1 written to %2.\n").arg(RecordCount(count), path));
     return EXIT_OK;
 }
 

@@ -4,7 +4,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/ProgramState.h"
+#include "common/TerminationSignals.h"
 #include "library/LibraryRecorder.h"
+#include "library/LibraryTexts.h"
 #include "library/ResultsLibrary.h"
 #include "link/Protocol.h"
 #include "text/GbkCodec.h"
@@ -104,14 +106,13 @@ int DownloadHistory(CMeterSession& s, CliEnvironment& env, library::CResultsLibr
     QObject::connect(&s, &CMeterSession::HistoryDone, &loop, &QEventLoop::quit);
     QObject::connect(&s, &CMeterSession::LinkLost, &loop, [&](bool) {
         code = EXIT_LINK_LOST;
-        if (showProgress)
-            console.Err(QStringLiteral("\n"));
-        console.Err(QStringLiteral("The link to the meter was lost during the download: nothing "
-                                   "came from the meter for %1 s (--timeout), or the port went "
-                                   "away. %2\n")
-                        .arg(timeoutSeconds)
-                        .arg(kLinkLostAdvice) +
-                    nothingWritten);
+        loop.quit();
+    });
+    // Ctrl-C, SIGTERM, SIGHUP: the download ends here; what arrived is kept below.
+    CTerminationSignals terminations;
+    QObject::connect(&terminations, &CTerminationSignals::Terminate, &loop, [&](int signal) {
+        if (code == EXIT_OK)
+            code = CTerminationSignals::ExitStatus(signal);
         loop.quit();
     });
     // By the session's recorder, as in the window.
@@ -127,16 +128,35 @@ int DownloadHistory(CMeterSession& s, CliEnvironment& env, library::CResultsLibr
     NotifySent(env, s, loop);
     loop.exec();
     if (library::CLibraryRecorder* recorder = s.Recorder()) {
-        keeping.stored = recorder->Flush();
+        // Every row that arrived, also those not yet told of.
+        keeping.stored = recorder->FlushAll();
         keeping.after = lib.RecordCount();
         for (int row = 0; row < s.Store().RowCount(); ++row) {
             if (recorder->RecordId(row))
                 ++keeping.kept;
         }
     }
+    const int arrived = s.Store().RowCount();
+    if (showProgress && code != EXIT_OK)
+        console.Err(QStringLiteral("\n"));
+    if (code == EXIT_LINK_LOST)
+        console.Err(QStringLiteral("The link to the meter was lost during the download: nothing "
+                                   "came from the meter for %1 s (--timeout), or the port went "
+                                   "away. %2\n")
+                        .arg(timeoutSeconds)
+                        .arg(kLinkLostAdvice) +
+                    nothingWritten +
+                    (keeping.kept > 0 ? QStringLiteral("The %1 that arrived before are kept in the "
+                                                       "results library.\n")
+                                            .arg(RecordCount(keeping.kept))
+                                      : QString()));
     if (!keeping.stored)
-        console.Err(QStringLiteral("The records could not be kept in the results library: %1.\n")
-                        .arg(Clause(keeping.stored)));
+        console.Err(QStringLiteral("%1 of the %2 that arrived could not be kept in the results "
+                                   "library: %3\n")
+                        .arg(arrived - keeping.kept)
+                        .arg(RecordCount(arrived))
+                        .arg(library::FailureReason(Language(env), keeping.stored,
+                                                    library::CResultsLibrary::DefaultPath())));
     if (code == EXIT_OK && showProgress) {
         ProgressLine(console, s);
         console.Err(QStringLiteral("\n"));
@@ -276,8 +296,11 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     env.result->Set(QStringLiteral("records"), rows);
     env.result->Set(QStringLiteral("seconds"), double(s.ElapsedMs()) / 1000.0);
     SetLibraryResult(*env.result, keeping);
-    if (code != EXIT_OK)
+    // Ended by a signal: the file gets what arrived, and says so.
+    const bool interrupted = code > 128;
+    if (code != EXIT_OK && !interrupted)
         return code;
+    env.result->Set(QStringLiteral("partial"), interrupted);
 
     if (const Outcome written =
             WriteOutput(s.Store(), kind, path, console, summary ? &*summary : nullptr);
@@ -289,29 +312,41 @@ int RunDownload(const QStringList& args, CliEnvironment& env) {
     }
     const QString where = path == kStdoutPath ? QStringLiteral("standard output") : path;
     const QString kept = LibraryClause(keeping);
+    // Records that could not be kept in the library: said above, and a code of their own.
+    const int done = keeping.asked && !keeping.stored ? int(EXIT_LIBRARY) : int(EXIT_OK);
+    if (interrupted) {
+        console.Err(QStringLiteral("The download was interrupted (signal %1): %2 arrived before; "
+                                   "%3 holds them, a partial download%4.\n")
+                        .arg(code - 128)
+                        .arg(RecordCount(rows), where, kept));
+        return code;
+    }
     // On standard output the records stand alone.
     if (path == kStdoutPath)
-        return EXIT_OK;
+        return done;
     if (rows == 0)
         env.result->Say(
             QStringLiteral("The meter holds no history records; %1 holds none.\n").arg(where));
     else
         env.result->Say(
             QStringLiteral("%1 written to %2%3.\n").arg(RecordCount(rows), where, kept));
-    return EXIT_OK;
+    return done;
 }
 
 int RunDelete(const QStringList& args, CliEnvironment& env) {
     CSubcommandParser p(
         QStringLiteral("delete"),
         QStringLiteral("(--all | --row N | --no NO | --test-time TIME) [--yes] [--dry-run] "
-                       "[--port PATH] [--timeout SECONDS] [--json] [--quiet]"),
+                       "[--no-library] [--port PATH] [--timeout SECONDS] [--json] [--quiet]"),
         QStringLiteral("Deletes history records in the meter: all of them, or one record, named "
                        "by its row in the list a download gives (the first row is 1), by its "
                        "No., or by its test time. It downloads the list first (kept in the "
                        "results library), shows the record(s) it will delete as the download "
                        "numbered them, and refuses a record that does not exist or is not one "
-                       "record (exit code 1). The meter deletes by its own position, in which "
+                       "record (exit code 1). The records it deletes are marked in the library "
+                       "\"delete requested\" (on the disk) before the command goes, and \"deleted "
+                       "in the meter\" when the meter confirms. The meter deletes by its own "
+                       "position, in which "
                        "empty slots count: the record shown is the one deleted.\n"
                        "It asks first when standard input is a terminal, unless --yes is given; "
                        "without a terminal --yes is required. --dry-run shows what would be "
@@ -331,7 +366,12 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         QStringLiteral("Show what would be deleted; send no delete command."));
-    for (const QCommandLineOption* o : {&all, &row, &no, &testTime, &yes, &dryRun})
+    const QCommandLineOption noLibrary(
+        QStringLiteral("no-library"),
+        QStringLiteral("Delete although the records are not kept in the results library (they "
+                       "are then gone). Without it nothing is deleted unless every record was "
+                       "kept there first."));
+    for (const QCommandLineOption* o : {&all, &row, &no, &testTime, &yes, &dryRun, &noLibrary})
         p.Add(*o);
     p.Add(PortOption());
     p.Add(TimeoutOption());
@@ -380,12 +420,20 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
     // The list first, as a download gives it; the meter is told nothing else until it is shown.
     library::CResultsLibrary lib;
     LibraryKeeping keeping;
+    keeping.asked = !parser.isSet(noLibrary);
     code =
         DownloadHistory(s, env, lib, keeping, *timeout, QStringLiteral("Nothing was deleted.\n"));
     env.result->Set(QStringLiteral("records"), s.Store().RowCount());
     SetLibraryResult(*env.result, keeping);
     if (code != EXIT_OK)
         return code;
+    // Records that are not kept are not deleted, unless the user said so.
+    if (keeping.asked && !keeping.stored) {
+        console.Err(QStringLiteral("Nothing was deleted: the meter's records are not kept in the "
+                                   "results library. Mend the library, or give --no-library to "
+                                   "delete them all the same.\n"));
+        return EXIT_LIBRARY;
+    }
     const DeleteSelection selection =
         SelectForDelete(request, s.Store(), s.Parser().HistorySlots());
     env.result->Set(QStringLiteral("all"), selection.all);
@@ -432,9 +480,10 @@ int RunDelete(const QStringList& args, CliEnvironment& env) {
                                                            selection.targets.first().slot);
     if (!guarded) {
         console.Err(QStringLiteral("The records to be deleted could not be kept in the results "
-                                   "library first: %1. Nothing was deleted.\n")
-                        .arg(Clause(guarded)));
-        return EXIT_FILE;
+                                   "library first: %1 Nothing was deleted.\n")
+                        .arg(library::FailureReason(Language(env), guarded,
+                                                    library::CResultsLibrary::DefaultPath())));
+        return EXIT_LIBRARY;
     }
     NotifySent(env, s, loop);
     loop.exec();

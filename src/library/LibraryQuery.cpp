@@ -130,8 +130,11 @@ QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
         key = QStringLiteral("first_source_id");
         break;
     case LIB_COL_DELETED:
-        key = QStringLiteral("deleted_in_meter_at");
-        break;
+        // Deleted, or only requested: by when.
+        return QStringLiteral(" ORDER BY COALESCE(") + table +
+               QStringLiteral("deleted_in_meter_at, ") + table +
+               QStringLiteral("delete_requested_at)") + direction + QStringLiteral(", ") + table +
+               QStringLiteral("id") + direction;
     case LIB_COL_STORED:
     default:
         key.clear();
@@ -144,15 +147,22 @@ QString OrderOf(const LibrarySort& sort, const QString& table = QString()) {
 }
 
 Outcome Failed(const CResultsLibrary& library, const QSqlQuery& q) {
-    return Outcome::Failure(
-        FailureKind::Io,
-        QStringLiteral("reading the library (%1): %2").arg(library.Path(), q.lastError().text()));
+    // SQLite's words and code, never the driver's ("Unable to fetch row").
+    const QSqlError error = q.lastError();
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return Outcome::Failure(ok ? FailureKindOfSqlite(code) : FailureKind::Io,
+                            QStringLiteral("reading the library (%1): %2")
+                                .arg(library.Path(), error.databaseText().isEmpty()
+                                                         ? error.driverText()
+                                                         : error.databaseText()),
+                            ok ? code : 0);
 }
 
 // The columns of a window row, read by RowOf.
 const char kRowColumns[] =
     "records.id, no, wavelength, linear_power, log_power, test_time, description, o.kind, o.port, "
-    "o.path, stored_at, deleted_in_meter_at";
+    "o.path, stored_at, deleted_in_meter_at, delete_requested_at";
 
 LibraryRow RowOf(const QSqlQuery& q) {
     LibraryRow r;
@@ -165,6 +175,8 @@ LibraryRow RowOf(const QSqlQuery& q) {
     r.storedAt = FromStamp(q.value(10).toLongLong());
     if (!q.value(11).isNull())
         r.deletedInMeter = FromStamp(q.value(11).toLongLong());
+    if (!q.value(12).isNull())
+        r.deleteRequested = FromStamp(q.value(12).toLongLong());
     return r;
 }
 
@@ -282,6 +294,37 @@ Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
         return Failed(library, q);
     while (q.next())
         ids->push_back(q.value(0).toLongLong());
+    return Outcome::Success();
+}
+
+Outcome VisitRecords(const CResultsLibrary& library, const LibraryFilter& filter,
+                     const LibrarySort& sort, const CellsVisitor& visit) {
+    if (!library.IsOpen())
+        return NotOpen();
+    const Where w = WhereOf(filter);
+    const QString sql = QStringLiteral("SELECT no, wavelength, linear_power, log_power, "
+                                       "test_time, description FROM ") +
+                        w.from + w.Text() + OrderOf(sort);
+    if (library.NativeStatements())
+        return SelectCellsNative(library.Database(), library.Path(), sql, w.values, visit);
+    QSqlQuery q(library.Database());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    Bind(q, w.values);
+    if (!q.exec())
+        return Failed(library, q);
+    std::array<QByteArray, MEASUREMENT_COLUMNS> cells;
+    std::array<QByteArrayView, MEASUREMENT_COLUMNS> views;
+    while (q.next()) {
+        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c) {
+            cells[c] = q.value(c).toByteArray();
+            views[c] = cells[c];
+        }
+        if (!visit(views))
+            break;
+    }
+    if (q.lastError().isValid())
+        return Failed(library, q);
     return Outcome::Success();
 }
 

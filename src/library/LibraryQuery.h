@@ -8,8 +8,11 @@
 #include "library/ResultsLibrary.h"
 #include "limits/LimitProfile.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,7 +29,7 @@ enum LibraryColumn : int {
     LIB_COL_DESCRIPTION,
     LIB_COL_SOURCE,  // kind of the first source, and its port or file
     LIB_COL_STORED,  // when first stored
-    LIB_COL_DELETED, // when a delete command removed it from the meter
+    LIB_COL_DELETED, // when the meter confirmed a delete command, or that one was requested
     LIBRARY_COLUMNS,
 };
 
@@ -57,6 +60,7 @@ struct LibraryRow {
     QString sourceWhere; // port or path of the first source
     QDateTime storedAt;
     QDateTime deletedInMeter;
+    QDateTime deleteRequested; // a delete command was sent; no reply (yet) when not deleted
 };
 
 // Whether the library keeps an index in this order, so that a page anywhere costs one index
@@ -74,6 +78,15 @@ Outcome FetchRowsById(const CResultsLibrary& library, std::span<const qint64> id
 // The ids of every record that passes the filter, in the sort order.
 Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
                  const LibrarySort& sort, std::vector<qint64>* ids);
+
+// The cells of every record that passes the filter, in the sort order, handed to `visit` one
+// record at a time as one statement reads them (nothing is collected: memory stays flat however
+// many records there are). The views are valid during the call only. visit returns false to
+// stop early.
+using CellsVisitor =
+    std::function<bool(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>& cells)>;
+Outcome VisitRecords(const CResultsLibrary& library, const LibraryFilter& filter,
+                     const LibrarySort& sort, const CellsVisitor& visit);
 
 // The distinct wavelengths (nm) of the stored records, smallest first; one index step each.
 Outcome StoredWavelengths(const CResultsLibrary& library, std::vector<int>* wavelengths);

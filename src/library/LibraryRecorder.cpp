@@ -3,6 +3,7 @@
 #include "data/RecordStore.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <unordered_map>
 
@@ -13,12 +14,20 @@ struct CLibraryRecorder::Session {
     qint64 id = 0; // 0 until written
 };
 
+// One per row: small (16 bytes), as there is one for every row shown.
 struct CLibraryRecorder::Slot {
-    qint64 id = 0;                    // the record in the library; 0 while it waits
-    bool record = true;               // false: not a measurement record, never stored
-    bool pending = false;             // waits in m_pending
-    MeasurementRecord cells;          // while it waits
-    std::shared_ptr<Session> session; // while it waits
+    qint64 id = 0;        // the record in the library; 0 while it waits
+    quint32 session = 0;  // where it came from: 1 + index in m_sessions; 0 not known
+    bool record = true;   // false: not a measurement record, never stored
+    bool pending = false; // waits in m_pending
+};
+
+// A row waiting to be written. Its cells are read from the store when it is written; only a
+// row that leaves the store (or whose columns change) before that keeps a copy of them.
+struct CLibraryRecorder::Pending {
+    Slot* slot = nullptr;
+    std::unique_ptr<MeasurementRecord> saved;
+    std::shared_ptr<Session> session;
 };
 
 CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store, QObject* parent)
@@ -39,6 +48,11 @@ CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store
     connect(&m_store, &CRecordStore::RowsCleared, this, &CLibraryRecorder::OnModelReset);
     connect(&m_store, &CRecordStore::WaitingRowAboutToBeRemoved, this,
             [this](int row) { OnRowsAboutToBeRemoved(row, row); });
+    // Waiting rows are read from the store: a change of its columns makes them keep theirs.
+    connect(&m_store, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+            [this] { SaveAllCells(); });
+    connect(&m_store, &QAbstractItemModel::columnsAboutToBeInserted, this,
+            [this] { SaveAllCells(); });
     connect(&m_store, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex& br) {
                 OnDataChanged(tl.row(), br.row(), tl.column(), br.column());
@@ -48,7 +62,7 @@ CLibraryRecorder::CLibraryRecorder(CResultsLibrary& library, CRecordStore& store
 }
 
 CLibraryRecorder::~CLibraryRecorder() {
-    (void)Flush();
+    (void)FlushAll();
 }
 
 std::shared_ptr<CLibraryRecorder::Session> CLibraryRecorder::NewSession(SourceKind kind,
@@ -88,7 +102,7 @@ void CLibraryRecorder::AdoptLibraryRows(int firstRow, std::span<const qint64> id
     if (static_cast<int>(m_rows.size()) < firstRow) {
         const int end = std::min(firstRow, m_store.RowCount());
         while (static_cast<int>(m_rows.size()) < end) {
-            std::shared_ptr<Slot> slot;
+            Slot* slot = nullptr;
             TakeRow(static_cast<int>(m_rows.size()), m_last, &slot);
             m_rows.push_back(slot);
         }
@@ -97,7 +111,7 @@ void CLibraryRecorder::AdoptLibraryRows(int firstRow, std::span<const qint64> id
         const int row = firstRow + static_cast<int>(i);
         if (row >= m_store.RowCount())
             break;
-        auto slot = std::make_shared<Slot>();
+        Slot* slot = NewSlot();
         slot->id = ids[i];
         if (row < static_cast<int>(m_rows.size()))
             m_rows[static_cast<size_t>(row)] = slot;
@@ -113,20 +127,38 @@ void CLibraryRecorder::LinkDown() {
     (void)Flush();
 }
 
-void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session,
-                               std::shared_ptr<Slot>* slot) {
-    *slot = std::make_shared<Slot>();
+quint32 CLibraryRecorder::SessionIndex(const std::shared_ptr<Session>& session) {
+    if (m_sessions.empty() || m_sessions.back() != session) {
+        const auto it = std::find(m_sessions.begin(), m_sessions.end(), session);
+        if (it != m_sessions.end())
+            return static_cast<quint32>(it - m_sessions.begin()) + 1;
+        m_sessions.push_back(session);
+    }
+    return static_cast<quint32>(m_sessions.size());
+}
+
+void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session, Slot** slot) {
+    *slot = NewSlot();
     Slot& s = **slot;
     // Only the six record columns are records; rows nobody can place are not stored either.
     if (m_store.ColumnCount() != MEASUREMENT_COLUMNS || !session) {
         s.record = false;
         return;
     }
-    for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
-        s.cells[c] = m_store.CellText(row, c);
-    s.session = session;
+    Pending p;
+    p.session = session;
+    p.slot = *slot;
+    s.session = SessionIndex(session);
     s.pending = true;
-    m_pending.push_back(*slot);
+    m_pending.push_back(std::move(p));
+}
+
+bool CLibraryRecorder::DownloadedSince(const QString& port, const QDateTime& since) const {
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [&](const std::shared_ptr<Session>& s) {
+                           return s->source.kind == SourceKind::HistoryDownload &&
+                                  s->source.port == port && s->source.startedAt >= since;
+                       });
 }
 
 void CLibraryRecorder::CatchUp(const std::shared_ptr<Session>& session) {
@@ -140,9 +172,9 @@ void CLibraryRecorder::CatchUp(const std::shared_ptr<Session>& session) {
     if (static_cast<int>(m_rows.size()) > rows)
         m_rows.resize(static_cast<size_t>(rows)); // rows went without a word
     while (static_cast<int>(m_rows.size()) < rows) {
-        std::shared_ptr<Slot> slot;
+        Slot* slot = nullptr;
         TakeRow(static_cast<int>(m_rows.size()), session, &slot);
-        m_rows.push_back(std::move(slot));
+        m_rows.push_back(slot);
     }
     ScheduleFlush();
 }
@@ -158,25 +190,68 @@ void CLibraryRecorder::OnRowsInserted(int first, int last) {
     }
 }
 
+CLibraryRecorder::Slot* CLibraryRecorder::NewSlot() {
+    return &m_slots.emplace_back();
+}
+
+void CLibraryRecorder::DropUnusedSlots() {
+    if (m_rows.empty() && m_pending.empty() && m_edits.empty())
+        m_slots.clear();
+}
+
+CLibraryRecorder::Pending* CLibraryRecorder::PendingOf(const Slot* slot) {
+    // Waiting rows are the last ones taken, mostly.
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        if (it->slot == slot)
+            return &*it;
+    return nullptr;
+}
+
+void CLibraryRecorder::SaveCells(int row) {
+    Slot* slot = m_rows[static_cast<size_t>(row)];
+    if (!slot || !slot->pending || m_store.ColumnCount() != MEASUREMENT_COLUMNS)
+        return;
+    Pending* p = PendingOf(slot);
+    if (!p || p->saved)
+        return;
+    MeasurementRecord cells;
+    for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+        cells[c] = m_store.CellText(row, c);
+    p->saved = std::make_unique<MeasurementRecord>(std::move(cells));
+}
+
+void CLibraryRecorder::SaveAllCells() {
+    if (m_pending.empty())
+        return;
+    const int rows = std::min(static_cast<int>(m_rows.size()), m_store.RowCount());
+    for (int row = 0; row < rows; ++row)
+        SaveCells(row);
+}
+
 void CLibraryRecorder::OnRowsAboutToBeRemoved(int first, int last) {
     const int size = static_cast<int>(m_rows.size());
     if (first >= size)
         return;
     const int end = std::min(last + 1, size);
-    for (int i = first; i < end; ++i)
+    for (int i = first; i < end; ++i) {
         if (!m_rows[static_cast<size_t>(i)])
             --m_nEmptySlots;
+        else if (i < m_store.RowCount())
+            SaveCells(i); // a waiting row keeps its cells when it goes
+    }
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + end);
 }
 
 void CLibraryRecorder::OnModelAboutToBeReset() {
-    // Every row still in the store is taken before it goes.
+    // Every row still in the store is taken before it goes, and keeps its cells.
     CatchUp(m_last);
+    SaveAllCells();
 }
 
 void CLibraryRecorder::OnModelReset() {
     m_rows.clear();
     m_nEmptySlots = 0;
+    DropUnusedSlots();
 }
 
 void CLibraryRecorder::OnDataChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
@@ -186,14 +261,17 @@ void CLibraryRecorder::OnDataChanged(int firstRow, int lastRow, int firstCol, in
         for (int row = firstRow; row <= lastRow; ++row) {
             if (row < 0 || row >= static_cast<int>(m_rows.size()))
                 continue;
-            const std::shared_ptr<Slot>& slot = m_rows[static_cast<size_t>(row)];
+            Slot* slot = m_rows[static_cast<size_t>(row)];
             if (!slot || !slot->record || m_store.ColumnCount() != MEASUREMENT_COLUMNS)
                 continue;
             const QByteArray text = m_store.CellText(row, col);
-            if (slot->pending)
-                slot->cells[col] = text;
-            else
+            if (slot->pending) {
+                // A waiting row is read when it is written; a copy is updated.
+                if (Pending* p = PendingOf(slot); p && p->saved)
+                    (*p->saved)[col] = text;
+            } else {
                 m_edits.push_back({slot, col, text});
+            }
         }
     }
     if (!m_edits.empty())
@@ -209,7 +287,7 @@ void CLibraryRecorder::ScheduleFlush() {
 std::optional<qint64> CLibraryRecorder::RecordId(int row) const {
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return std::nullopt;
-    const std::shared_ptr<Slot>& slot = m_rows[static_cast<size_t>(row)];
+    Slot* slot = m_rows[static_cast<size_t>(row)];
     if (!slot || slot->id == 0)
         return std::nullopt;
     return slot->id;
@@ -219,14 +297,30 @@ int CLibraryRecorder::PendingCount() const {
     return static_cast<int>(m_pending.size() + m_edits.size());
 }
 
-Outcome CLibraryRecorder::Flush() {
-    return Write({});
+int CLibraryRecorder::PendingRecords() const {
+    return static_cast<int>(m_pending.size());
 }
 
-Outcome CLibraryRecorder::FlushBeforeDelete(std::span<const int> rows) {
+Outcome CLibraryRecorder::Flush() {
+    return Write({}, QString());
+}
+
+Outcome CLibraryRecorder::FlushAll() {
+    CatchUp(m_last);
+    return Flush();
+}
+
+Outcome CLibraryRecorder::FlushBeforeDelete(std::span<const int> rows, const QString& port) {
     // Rows appended since the last call are taken first: a delete must know every row it removes.
     CatchUp(m_last);
-    return Write(rows);
+    return Write(rows, port);
+}
+
+Outcome CLibraryRecorder::DeleteConfirmed() {
+    if (m_requested.empty())
+        return Outcome::Success();
+    m_bConfirmWaiting = true;
+    return Flush();
 }
 
 Outcome CLibraryRecorder::Report(Outcome outcome) {
@@ -242,98 +336,208 @@ Outcome CLibraryRecorder::Report(Outcome outcome) {
     if (first)
         Q_EMIT WriteFailed(outcome);
     // Try again later; nothing waiting is dropped.
-    if (!m_flushTimer.isActive() && (!m_pending.empty() || !m_edits.empty()))
+    if (!m_flushTimer.isActive() && (!m_pending.empty() || !m_edits.empty() || m_bConfirmWaiting))
         m_flushTimer.start(kFlushDelayMs * 5);
     return outcome;
 }
 
-Outcome CLibraryRecorder::Write(std::span<const int> deletedRows) {
+template <typename Fn> Outcome CLibraryRecorder::Attempt(Fn&& fn) {
+    // A locked library waited the busy timeout already; another program may be writing a
+    // large batch. A few more tries, then the failure is told.
+    for (int attempt = 1;; ++attempt) {
+        Outcome done = fn();
+        if (done || FaultOf(done) != LibraryFault::Locked || attempt >= kWriteAttempts)
+            return done;
+    }
+}
+
+Outcome CLibraryRecorder::Write(std::span<const int> deletedRows, const QString& port) {
     m_flushTimer.stop();
-    if (m_pending.empty() && m_edits.empty() && deletedRows.empty())
+    if (m_pending.empty() && m_edits.empty() && deletedRows.empty() && !m_bConfirmWaiting)
         return Report(Outcome::Success());
+    // A library that could not be opened may have been mended meanwhile (a read-only one is
+    // opened anew by the library itself).
+    if (!m_library.Path().isEmpty() && !m_library.IsOpen())
+        (void)m_library.Open(m_library.Path());
     if (!m_library.IsOpen())
         return Report(m_library.OpenOutcome());
-    if (Outcome begun = m_library.Begin(); !begun)
-        return Report(begun);
+    // Another library file (made anew, or put in its place): the ids known are not its ids.
+    if (const QString device = m_library.DeviceId(); device != m_device) {
+        if (!m_device.isEmpty()) {
+            for (const std::shared_ptr<Session>& session : m_sessions)
+                session->id = 0;
+            for (Slot* slot : m_rows)
+                if (slot && !slot->pending)
+                    slot->id = 0;
+            m_edits.clear();
+            m_requested.clear();
+            m_bConfirmWaiting = false;
+        }
+        m_device = device;
+    }
 
+    // Where the waiting rows are in the store (the last rows, mostly).
+    std::unordered_map<const Slot*, int> rowOf;
+    if (!m_pending.empty()) {
+        size_t unsaved = 0;
+        for (const Pending& p : m_pending)
+            unsaved += p.saved ? 0 : 1;
+        const int rows = std::min(static_cast<int>(m_rows.size()), m_store.RowCount());
+        for (int row = rows - 1; row >= 0 && rowOf.size() < unsaved; --row)
+            if (const Slot* slot = m_rows[static_cast<size_t>(row)]; slot && slot->pending)
+                rowOf.emplace(slot, row);
+    }
+    bool written = false;
+    // The waiting rows a batch at a time; the written ones leave the queue together.
+    size_t first = 0;
+    while (first < m_pending.size()) {
+        const size_t count = std::min(m_pending.size() - first, static_cast<size_t>(kBatchRecords));
+        const Outcome stored = Attempt([&] { return WriteRecords(first, count, rowOf); });
+        if (!stored) {
+            m_pending.erase(m_pending.begin(),
+                            m_pending.begin() + static_cast<std::ptrdiff_t>(first));
+            if (written)
+                Q_EMIT Written();
+            return Report(stored);
+        }
+        first += count;
+        written = true;
+    }
+    m_pending.clear();
+    if (!m_edits.empty() || !deletedRows.empty() || m_bConfirmWaiting) {
+        if (Outcome done = Attempt([&] { return WriteEditsAndMarks(deletedRows, port); }); !done) {
+            if (written)
+                Q_EMIT Written();
+            return Report(done);
+        }
+    }
+    DropUnusedSlots();
+    Q_EMIT Written();
+    return Report(Outcome::Success());
+}
+
+Outcome CLibraryRecorder::WriteRecords(size_t first, size_t count,
+                                       const std::unordered_map<const Slot*, int>& rowOf) {
+    const size_t end = first + count;
+    if (Outcome begun = m_library.Begin(); !begun)
+        return begun;
     // Ids become the slots' and sessions' only once the transaction is committed.
     std::map<Session*, qint64> sessionIds;
-    std::vector<qint64> pendingIds; // of m_pending, in its order
-    pendingIds.reserve(m_pending.size());
+    std::vector<qint64> pendingIds; // of m_pending[first, end), in its order
+    pendingIds.reserve(count);
     auto fail = [this](Outcome o) {
         m_library.Rollback();
-        return Report(std::move(o));
+        return o;
     };
-
     std::vector<MeasurementRecord> run;
-    run.reserve(m_pending.size());
+    run.reserve(count);
+    std::vector<bool> present; // of the run's waiting rows: cells found
     std::vector<qint64> ids;
-    size_t i = 0;
-    while (i < m_pending.size()) {
-        Session* session = m_pending[i]->session.get();
+    size_t i = first;
+    while (i < end) {
+        Session* session = m_pending[i].session.get();
         size_t j = i;
         run.clear();
-        while (j < m_pending.size() && m_pending[j]->session.get() == session)
-            run.push_back(m_pending[j++]->cells);
+        present.clear();
+        while (j < end && m_pending[j].session.get() == session) {
+            const Pending& p = m_pending[j++];
+            if (p.saved) {
+                run.push_back(*p.saved);
+                present.push_back(true);
+                continue;
+            }
+            // A row that went without a word has no cells to store.
+            const auto at = rowOf.find(p.slot);
+            const bool there = at != rowOf.end() && m_store.ColumnCount() == MEASUREMENT_COLUMNS;
+            present.push_back(there);
+            if (!there)
+                continue;
+            MeasurementRecord cells;
+            for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
+                cells[c] = m_store.CellText(at->second, c);
+            run.push_back(std::move(cells));
+        }
         qint64 sourceId = session->id;
         if (sourceId == 0) {
-            if (Outcome added = m_library.AddSource(session->source, &sourceId); !added)
-                return fail(added);
-            sessionIds[session] = sourceId;
+            if (const auto known = sessionIds.find(session); known != sessionIds.end()) {
+                sourceId = known->second;
+            } else {
+                if (Outcome added = m_library.AddSource(session->source, &sourceId); !added)
+                    return fail(added);
+                sessionIds[session] = sourceId;
+            }
         }
         if (Outcome stored =
                 m_library.StoreRecords(sourceId, run, QDateTime::currentDateTimeUtc(), &ids);
             !stored)
             return fail(stored);
-        pendingIds.insert(pendingIds.end(), ids.begin(), ids.end());
+        for (size_t k = 0, next = 0; k < present.size(); ++k)
+            pendingIds.push_back(present[k] && next < ids.size() ? ids[next++] : 0);
         i = j;
     }
-    // A row's id in this write: its own, or the one its waiting record was just given.
-    std::unordered_map<const Slot*, qint64> slotIds;
-    if (!m_edits.empty() || !deletedRows.empty())
-        for (size_t k = 0; k < m_pending.size(); ++k)
-            slotIds.emplace(m_pending[k].get(), pendingIds[k]);
-    auto idOf = [&slotIds](const std::shared_ptr<Slot>& slot) -> qint64 {
-        if (!slot)
-            return 0;
-        if (slot->id != 0)
-            return slot->id;
-        const auto it = slotIds.find(slot.get());
-        return it == slotIds.end() ? 0 : it->second;
-    };
-    for (const Edit& e : m_edits) {
-        const qint64 id = idOf(e.slot);
-        if (id == 0)
-            continue;
-        if (Outcome updated = m_library.UpdateCell(id, e.column, e.text); !updated)
-            return fail(updated);
-    }
-    if (!deletedRows.empty()) {
-        std::vector<qint64> marked;
-        for (int row : deletedRows)
-            if (row >= 0 && row < static_cast<int>(m_rows.size()))
-                if (const qint64 id = idOf(m_rows[static_cast<size_t>(row)]); id != 0)
-                    marked.push_back(id);
-        if (Outcome done = m_library.MarkDeletedInMeter(marked, QDateTime::currentDateTimeUtc());
-            !done)
-            return fail(done);
-    }
     if (Outcome committed = m_library.Commit(); !committed)
-        return Report(committed);
+        return committed;
 
     for (const auto& [session, id] : sessionIds)
         session->id = id;
-    for (size_t k = 0; k < m_pending.size(); ++k) {
-        const std::shared_ptr<Slot>& slot = m_pending[k];
-        slot->id = pendingIds[k];
-        slot->pending = false;
-        slot->cells = MeasurementRecord();
-        slot->session.reset();
+    for (size_t k = 0; k < count; ++k) {
+        Slot& slot = *m_pending[first + k].slot;
+        slot.id = pendingIds[k];
+        slot.pending = false;
     }
-    m_pending.clear();
+    return Outcome::Success();
+}
+
+Outcome CLibraryRecorder::WriteEditsAndMarks(std::span<const int> deletedRows,
+                                             const QString& port) {
+    const bool deleting = !deletedRows.empty();
+    if (Outcome begun = deleting ? m_library.BeginDurable() : m_library.Begin(); !begun)
+        return begun;
+    auto fail = [this](Outcome o) {
+        m_library.Rollback();
+        return o;
+    };
+    for (const Edit& e : m_edits) {
+        if (!e.slot || e.slot->id == 0)
+            continue;
+        if (Outcome updated = m_library.UpdateCell(e.slot->id, e.column, e.text); !updated)
+            return fail(updated);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_bConfirmWaiting)
+        if (Outcome done = m_library.MarkDeletedInMeter(m_requested, now); !done)
+            return fail(done);
+    std::vector<qint64> requested;
+    if (deleting) {
+        // Only rows that came from the meter (the one on `port`) were in it.
+        for (int row : deletedRows) {
+            if (row < 0 || row >= static_cast<int>(m_rows.size()))
+                continue;
+            Slot* slot = m_rows[static_cast<size_t>(row)];
+            if (!slot || slot->id == 0 || slot->session == 0)
+                continue;
+            const Source& source = m_sessions[slot->session - 1]->source;
+            if (source.kind == SourceKind::DataFile || (!port.isEmpty() && source.port != port))
+                continue;
+            requested.push_back(slot->id);
+        }
+        if (Outcome done = m_library.MarkDeleteRequested(requested, now); !done)
+            return fail(done);
+        // Something is written in every delete's commit, so that syncing it syncs the records
+        // committed before it as well.
+        if (Outcome noted = m_library.NoteDeleteRequest(now); !noted)
+            return fail(noted);
+    }
+    if (Outcome committed = m_library.Commit(); !committed)
+        return committed;
     m_edits.clear();
-    Q_EMIT Written();
-    return Report(Outcome::Success());
+    if (m_bConfirmWaiting) {
+        m_bConfirmWaiting = false;
+        m_requested.clear();
+    }
+    if (deleting)
+        m_requested = std::move(requested);
+    return Outcome::Success();
 }
 
 } // namespace library

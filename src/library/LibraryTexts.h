@@ -23,17 +23,23 @@ struct LibraryTexts {
     QString countFormat; // "%1 records"
     QString askDelete;   // "%1": number of records
     QString nothingSelected;
-    QString waitHistory;   // Show is refused during a history download
-    QString storeFailed;   // status pane: records cannot be stored; "%1" the reason
-    QString refusedDelete; // a delete command refused; "%1" the reason
-    QString readFailed;    // the window cannot read the library; "%1" the reason
-    QLocale dates;         // the Stored and Deleted columns are written in it
+    QString waitHistory;     // Show is refused during a history download
+    QString storeFailed;     // status pane: records cannot be stored; "%1" the reason
+    QString refusedDelete;   // a delete command refused; "%1" the reason
+    QString readFailed;      // the window cannot read the library; "%1" the reason
+    QString deleteRequested; // Deleted in meter column: sent, no reply; "%1" when sent
+    QString readOnlyNote;    // the library window over a library it cannot write
+    QString demoNote;        // the library window of a demo run
+    // Delete all when the meter's records were not downloaded since Link (Yes: download first).
+    QString deleteAllNotDownloaded;
+    QLocale dates; // the Stored and Deleted columns are written in it
 };
 
 LibraryTexts LoadLibraryTexts(UiLanguage language);
 
-// Why the library could not be written, for the user: the kind of fault and its details.
-QString FailureReason(UiLanguage language, const Outcome& outcome);
+// What went wrong with the library, for the user: one sentence per kind of fault (FaultOf) and
+// what to do, with the library's path when given; never the database driver's wording.
+QString FailureReason(UiLanguage language, const Outcome& outcome, const QString& path = QString());
 
 // A source kind as the window names it.
 QString SourceKindText(const LibraryTexts& texts, SourceKind kind);

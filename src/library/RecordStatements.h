@@ -16,12 +16,21 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace library {
+
+// A new random id (UUID version 4 text, lower case) as an SQL expression, from SQLite's own
+// random generator: records, sources and profiles get theirs as they are inserted.
+#define PM_LIBRARY_NEW_UID                                                                         \
+    "(lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                   \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) "   \
+    "|| substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))))"
 
 // What the library keeps of a record besides its cells.
 struct RecordNumbers {
@@ -31,16 +40,26 @@ struct RecordNumbers {
     qint64 sameKey = 0;
 };
 
+// A stored record with the same identifying cells as one being stored.
+struct StoredCopy {
+    qint64 id = 0;
+    int occurrence = 1; // the how-manieth copy of these cells it is
+    bool emptyDescription = false;
+    bool seenFromSource = false; // the source being stored already brought it
+};
+
 class IRecordStatements {
 public:
     virtual ~IRecordStatements() = default;
-    // The stored record with these identifying cells: *id (0 when none) and whether its
-    // description is empty.
-    virtual Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64* id,
-                         bool* emptyDescription) = 0;
-    virtual Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
-                           qint64 storedAt, qint64* id) = 0;
-    virtual Outcome FillDescription(qint64 id, const QByteArray& description) = 0;
+    // The stored copies of a record with these identifying cells, first occurrence first.
+    virtual Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
+                         std::vector<StoredCopy>* copies) = 0;
+    // A new record, the how-manieth copy of its cells `occurrence` says, stored at `storedAt`
+    // in change `changeSeq`.
+    virtual Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, int occurrence,
+                           qint64 sourceId, qint64 storedAt, qint64 changeSeq, qint64* id) = 0;
+    virtual Outcome FillDescription(qint64 id, const QByteArray& description, qint64 updatedAt,
+                                    qint64 changeSeq) = 0;
     // A record stored before was seen again from this source.
     virtual Outcome Sight(qint64 id, qint64 sourceId, qint64 seenAt) = 0;
     // The records just inserted (ids in increasing order) were seen from this source: one
@@ -55,6 +74,10 @@ protected:
 // used on this connection.
 bool NativeStatementsUsable(const QSqlDatabase& db);
 
+// Whether SQLite opened the connection's file read-only (it does so silently when the file may
+// not be written). Only where NativeStatementsUsable(db).
+bool ConnectionIsReadOnly(const QSqlDatabase& db);
+
 // The statements on db, native when `native` (and usable), else through Qt SQL. `path` names
 // the library in messages. Failure: why they could not be prepared.
 Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, bool native,
@@ -65,6 +88,13 @@ Outcome PrepareRecordStatements(const QSqlDatabase& db, const QString& path, boo
 // reals, byte arrays (blobs), strings (text), null. Only where NativeStatementsUsable(db).
 Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QString& sql,
                         const QVariantList& values, std::vector<qint64>* ids);
+
+// Runs a query whose columns are a record's cells (MEASUREMENT_COLUMNS blobs) through SQLite's
+// own interface, handing each row to visit as it is stepped (the views point into SQLite's
+// row). visit returns false to stop. Only where NativeStatementsUsable(db).
+Outcome SelectCellsNative(
+    const QSqlDatabase& db, const QString& path, const QString& sql, const QVariantList& values,
+    const std::function<bool(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>&)>& visit);
 
 // The kind of failure an SQLite result code stands for.
 FailureKind FailureKindOfSqlite(int code);

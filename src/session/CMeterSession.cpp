@@ -20,9 +20,10 @@ CMeterSession::CMeterSession(const CMainTexts& texts, UiLanguage language, QObje
     m_link = new CLinkController(*this, m_texts, language, this, port);
     m_link->ClearReceived();
     connect(m_link, &CLinkController::DiscoveryFinished, this, [this](bool connected) {
-        if (connected)
+        if (connected) {
+            m_bDownloadedSinceLink = false;
             Q_EMIT Connected(m_link->LastDiscovery().port);
-        else
+        } else
             Q_EMIT NotFound();
     });
     connect(m_link, &CLinkController::LinkLost, this, &CMeterSession::OnLinkLost);
@@ -104,7 +105,8 @@ void CMeterSession::StartDownload() {
 Outcome CMeterSession::GuardDelete(std::span<const int> rows) {
     if (!m_recorder)
         return Outcome::Success();
-    return m_recorder->FlushBeforeDelete(rows);
+    // Only the rows that came from this meter are marked.
+    return m_recorder->FlushBeforeDelete(rows, PortName());
 }
 
 Outcome CMeterSession::DeleteAll() {
@@ -211,6 +213,9 @@ void CMeterSession::HandOverReply(const QByteArray& reply) {
     if (m_job == Job::Delete && reply.size() == 1 && reply[0] == protocol::kDeletionDone) {
         StopReplyTimer();
         m_job = Job::None;
+        // The meter confirmed: the records asked for are deleted in it.
+        if (m_recorder)
+            (void)m_recorder->DeleteConfirmed();
         // After the parser has seen it.
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT DeletionDone(); }, Qt::QueuedConnection);
@@ -231,6 +236,7 @@ void CMeterSession::ReplyReady() {
         m_job = Job::None;
         if (m_recorder)
             (void)m_recorder->Flush();
+        m_bDownloadedSinceLink = true;
         Q_EMIT HistoryDone();
     }
 }

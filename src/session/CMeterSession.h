@@ -95,8 +95,12 @@ public:
     // from the first row on as this download, the receive buffer is emptied and "H\r" is posted.
     // HistoryDone or LinkLost follows.
     void StartDownload();
+    // Whether a history download ended since the last Link (Delete all says so when not).
+    bool DownloadedSinceLink() const { return m_bDownloadedSinceLink; }
     // Before a delete removes these store rows from the list and the meter: what the recorder
-    // holds is written and the rows' records marked deleted. A failure: nothing may be sent.
+    // holds is written and the records of the rows that came from this meter are marked "delete
+    // requested", synced to the disk; the meter's reply marks them "deleted in the meter". A
+    // failure: nothing may be sent.
     Outcome GuardDelete(std::span<const int> rows);
     // Delete all ("E A\r"): guarded over every row of the store; then the receive buffer is
     // emptied, the command posted and the store emptied. DeletionDone or LinkLost follows.
@@ -174,6 +178,7 @@ private:
     bool m_bRepliesNeedHost = false;
     Job m_job = Job::None;
     bool m_lost = false;
+    bool m_bDownloadedSinceLink = false;
     bool m_manualTimers = false;
     bool m_bReplyTimeout = false;
     bool m_replyTimerRunning = false;

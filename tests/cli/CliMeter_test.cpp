@@ -191,16 +191,23 @@ TEST_F(DownloadWithLibrary, ALibraryThatCannotBeReadLeavesTheBuiltInProfiles) {
     EXPECT_TRUE(m_sim->Commands().empty());
     EXPECT_FALSE(QFileInfo::exists(Path("u.xlsx")));
 
-    // A built-in one needs no library.
+    // A built-in one needs no library. The file is written; that the records could not be
+    // kept in the library is told, with how many, and gives its own exit status.
     const limits::LimitProfile bPlus = limits::BuiltInProfiles().at(0);
     ASSERT_EQ(Run({"download", "--port", Port(), "--profile", bPlus.name, "-o", Path("b.xlsx")}),
-              cli::EXIT_OK)
+              cli::EXIT_LIBRARY)
+        << m_console.err.toStdString();
+    EXPECT_TRUE(m_console.err.contains(
+        QStringLiteral("%1 of the %1 records that arrived could not be kept in the results "
+                       "library: The results library %2 is damaged")
+            .arg(expected.RowCount())
+            .arg(libraryPath)))
         << m_console.err.toStdString();
     ASSERT_TRUE(WindowWorkbook(expected, bPlus, Path("window.xlsx")));
     EXPECT_EQ(WorkbookParts(Path("b.xlsx")), WorkbookParts(Path("window.xlsx")));
 
     // The chosen profile cannot be known: said, and the workbook is written without a summary.
-    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("p.xlsx")}), cli::EXIT_OK);
+    ASSERT_EQ(Run({"download", "--port", Port(), "-o", Path("p.xlsx")}), cli::EXIT_LIBRARY);
     EXPECT_TRUE(m_console.err.contains("gets no pass/fail summary")) << m_console.err.toStdString();
     ASSERT_TRUE(xlsxexport::ExportXlsx(expected, Path("plain.xlsx")));
     EXPECT_EQ(WorkbookParts(Path("p.xlsx")), WorkbookParts(Path("plain.xlsx")));

@@ -6,7 +6,9 @@
 #include "library/LibraryRecorder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 namespace librarytest {
 namespace {
@@ -131,6 +133,26 @@ TEST_F(Recorder, RowsClearedBeforeTheyWereWrittenAreKeptAndOtherLayoutsAreNot) {
     EXPECT_EQ(back[0].cells, Nth(6));
 }
 
+TEST_F(Recorder, AWaitingRowIsReadWhenWrittenAndOneThatGoesFirstKeepsItsCells) {
+    m_recorder->BeginDownload("p");
+    for (int i = 0; i < 3; ++i)
+        Append(Nth(i));
+    m_recorder->RecordMeterRows(true, "p");
+    m_store.PublishPendingRows();
+    m_store.SetCellText(2, COL_DESCRIPTION, "edited while waiting");
+    m_store.DeleteRow(1); // gone before it was written
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), 3);
+    const std::vector<library::LibraryRecord> all = All();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].cells, Nth(0));
+    EXPECT_EQ(all[1].cells, Nth(1));
+    MeasurementRecord third = Nth(2);
+    third[COL_DESCRIPTION] = "edited while waiting";
+    EXPECT_EQ(all[2].cells, third);
+    EXPECT_EQ(*m_recorder->RecordId(1), all[2].id);
+}
+
 TEST_F(Recorder, RowsDeletedInTheMiddleKeepEveryOtherRowOnItsRecord) {
     m_recorder->BeginDownload("p");
     for (int i = 0; i < 4; ++i)
@@ -148,24 +170,76 @@ TEST_F(Recorder, RowsDeletedInTheMiddleKeepEveryOtherRowOnItsRecord) {
     EXPECT_EQ(back[0].cells[COL_DESCRIPTION], QByteArray("moved"));
 }
 
-TEST_F(Recorder, BeforeADeleteEverythingIsWrittenAndTheRemovedRowsAreMarked) {
+TEST_F(Recorder, BeforeADeleteEverythingIsWrittenAndTheRemovedRowsAreRequestedThenDeleted) {
     m_recorder->BeginDownload("p");
     for (int i = 0; i < 3; ++i)
         Append(Nth(i));
     m_recorder->RecordMeterRows(true, "p");
     Append(Nth(3)); // arrived, not yet told of: a delete takes it too
     const int rows[] = {1, 3};
-    ASSERT_TRUE(m_recorder->FlushBeforeDelete(rows));
+    ASSERT_TRUE(m_recorder->FlushBeforeDelete(rows, "p"));
     EXPECT_EQ(m_lib->RecordCount(), 4);
     std::vector<library::LibraryRecord> back;
     std::vector<qint64> ids;
     for (int r = 0; r < 4; ++r)
         ids.push_back(*m_recorder->RecordId(r));
+    EXPECT_EQ(m_recorder->RequestedDeletes(), (std::vector<qint64>{ids[1], ids[3]}));
     ASSERT_TRUE(m_lib->ReadRecords(ids, &back));
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(back[r].deleteRequested.isValid(), r == 1 || r == 3) << r;
+        EXPECT_FALSE(back[r].deletedInMeter.isValid()) << r; // until the meter says so
+    }
+    ASSERT_TRUE(m_recorder->DeleteConfirmed());
+    ASSERT_TRUE(m_lib->ReadRecords(ids, &back));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(back[r].deletedInMeter.isValid(), r == 1 || r == 3) << r;
+    EXPECT_TRUE(m_recorder->RequestedDeletes().empty());
+    EXPECT_TRUE(m_recorder->DownloadedSince("p", QDateTime::currentDateTimeUtc().addSecs(-60)));
+    EXPECT_FALSE(m_recorder->DownloadedSince("q", QDateTime::currentDateTimeUtc().addSecs(-60)));
+    EXPECT_FALSE(m_recorder->DownloadedSince("p", QDateTime::currentDateTimeUtc().addSecs(60)));
+}
+
+TEST_F(Recorder, ADeleteMarksOnlyRowsThatCameFromThisMeter) {
+    // A download on p, a file's rows (which the library also holds from p), real-time readings
+    // on another port.
+    m_recorder->BeginDownload("p");
+    Append(Nth(0));
+    m_recorder->RecordMeterRows(true, "p");
+    Append(Nth(0));
+    Append(Nth(1));
+    m_recorder->RecordFileRows("/t/a.hif");
+    Append(Nth(2));
+    m_recorder->RecordMeterRows(false, "other");
+    const int rows[] = {0, 1, 2, 3};
+    ASSERT_TRUE(m_recorder->FlushBeforeDelete(rows, "p"));
+    EXPECT_EQ(m_recorder->RequestedDeletes(), std::vector<qint64>{*m_recorder->RecordId(0)});
+    // With no port named, every meter row counts.
+    ASSERT_TRUE(m_recorder->FlushBeforeDelete(rows));
+    EXPECT_EQ(m_recorder->RequestedDeletes(),
+              (std::vector<qint64>{*m_recorder->RecordId(0), *m_recorder->RecordId(3)}));
+    ASSERT_TRUE(m_recorder->DeleteConfirmed());
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{*m_recorder->RecordId(2)}, &back));
+    EXPECT_FALSE(back[0].deleteRequested.isValid());
     EXPECT_FALSE(back[0].deletedInMeter.isValid());
-    EXPECT_TRUE(back[1].deletedInMeter.isValid());
-    EXPECT_FALSE(back[2].deletedInMeter.isValid());
-    EXPECT_TRUE(back[3].deletedInMeter.isValid());
+}
+
+TEST_F(Recorder, ALongDownloadIsWrittenInSmallTransactions) {
+    m_recorder->BeginDownload("p");
+    const int count = CLibraryRecorder::kBatchRecords * 2 + 7;
+    for (int i = 0; i < count; ++i)
+        Append(Rec(std::to_string(i + 1).c_str(), "1490", "1uW",
+                   ("-" + std::to_string(i) + ".00").c_str(), "2024/01/01 00:00:00"));
+    m_recorder->RecordMeterRows(true, "p");
+    ASSERT_TRUE(m_recorder->Flush());
+    EXPECT_EQ(m_lib->RecordCount(), count);
+    // Three commits, one change number each, and still one source.
+    EXPECT_EQ(m_lib->LastChangeSeq(), 3);
+    QSqlQuery q(m_lib->Database());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*), COUNT(DISTINCT change_seq) FROM records") && q.next());
+    EXPECT_EQ(q.value(1).toInt(), 3);
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM sources") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 TEST_F(Recorder, ALibraryThatCannotBeWrittenRefusesOnceKeepsTheRowsAndCatchesUpLater) {
@@ -193,13 +267,19 @@ TEST_F(Recorder, ALibraryThatCannotBeWrittenRefusesOnceKeepsTheRowsAndCatchesUpL
     ASSERT_TRUE(m_lib->ReadRecords(std::vector{*m_recorder->RecordId(0)}, &back));
     EXPECT_FALSE(back[0].deletedInMeter.isValid()); // the refused delete marked nothing
 
-    // A closed library: the reason is why it could not be opened.
-    m_lib->Close();
+    // A library that cannot be opened: the reason is why; a closed one is opened again.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.sqlite"));
+    EXPECT_FALSE(m_lib->Open(m_dir.filePath("folder.sqlite")));
     Append(Nth(1));
     m_recorder->RecordMeterRows(true, "p");
     const Outcome closed = m_recorder->Flush();
-    EXPECT_FALSE(closed);
+    EXPECT_EQ(library::FaultOf(closed), library::LibraryFault::Folder);
     EXPECT_EQ(m_recorder->PendingCount(), 1);
+    ASSERT_TRUE(QDir(m_dir.path()).rmdir("folder.sqlite"));
+    const Outcome mended = m_recorder->Flush();
+    ASSERT_TRUE(mended) << mended.Detail().toStdString();
+    EXPECT_EQ(m_recorder->PendingCount(), 0);
+    EXPECT_EQ(m_lib->RecordCount(), 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/ui/CMainFrame.h"
 
+#include "app/ui/CommandLine.h"
+
 #include "app/ui/CDialogAbout.h"
 #include "app/ui/CFrameStatusBar.h"
 #include "app/ui/CFrameToolBar.h"
@@ -9,8 +11,10 @@
 #include "app/ui/FrameImages.h"
 #include "app/ui/HelpLauncher.h"
 #include "app/ui/PageCommands.h"
+#include "app/ui/WhenShown.h"
 #include "data/ui/CPage1.h"
 #include "doctor/ui/CConnectionCheckDialog.h"
+#include "limits/MemoryProfileStore.h"
 #include "limits/ui/CDialogLimits.h"
 #include "link/CLinkController.h"
 #include "link/CommandRefusals.h"
@@ -22,6 +26,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTimer>
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -88,8 +93,12 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
     libraryHooks.box = [this](const QString& text) { Box(text, false); };
     m_pLibrary = std::make_unique<library::CLibraryWiring>(m_language, *m_wndStatusBar, *this,
                                                            std::move(libraryHooks));
-    (void)m_pLibrary->Open(m_services.libraryPath ? m_services.libraryPath()
-                                                  : library::CResultsLibrary::DefaultPath());
+    // The program opens the library once its window is on the screen (after the turn of the
+    // event loop that shows it): SQLite is not on the start-up path.
+    if (m_services.openLibraryWhenShown)
+        WhenShown(this, [this] { QTimer::singleShot(0, this, [this] { OpenLibrary(); }); });
+    else
+        OpenLibrary();
     m_pSession->AttachLibrary(m_pLibrary->Library());
     m_pLibrary->Follow(Recorder());
 }
@@ -311,6 +320,23 @@ void CMainFrame::OnStatusText(const QByteArray& gbkText) {
         SetLinkImage(LINK_IMAGE_DISCONNECTED);
     m_wndStatusBar->ShowLinkText(gbkText);
     Q_EMIT StatusTextShown(gbkText);
+}
+
+void CMainFrame::OpenLibrary() {
+    const QString libraryPath =
+        m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
+    const Outcome opened = m_pLibrary->Open(libraryPath); // a failure shows in the status bar
+    if (!m_services.openLibraryWhenShown)
+        return;
+    // The pass/fail limit profiles and the choice are kept in the results library; a library
+    // that cannot be opened leaves them for this run only.
+    if (opened) {
+        SetProfileStore(&m_pLibrary->Library());
+        return;
+    }
+    qWarning().noquote() << "pass/fail limit profiles are kept for this run only";
+    m_pFallbackProfileStore = std::make_unique<limits::CMemoryProfileStore>();
+    SetProfileStore(m_pFallbackProfileStore.get());
 }
 
 void CMainFrame::PostStatusText(const QByteArray& gbkText) {

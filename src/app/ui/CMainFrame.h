@@ -81,6 +81,8 @@ public:
     // The results library (opened when the window is built; closed when it could not be) and
     // the session's recorder that keeps in it every record the text data page shows.
     library::CResultsLibrary& Library() { return m_pLibrary->Library(); }
+    // Opens the results library (again); the status bar tells a failure.
+    void OpenLibrary();
     library::CLibraryRecorder* Recorder() { return m_pSession->Recorder(); }
     // File menu, "Results library...": the library window (one, shown again when open).
     void OnResultsLibrary() { m_pLibrary->ShowWindow(); }
@@ -195,6 +197,8 @@ private:
 
     QPointer<CPage1> m_pTextPage;
     CFrameLimits* m_pLimits = nullptr; // child
+    // The profiles for this run only, when the library cannot be opened.
+    std::unique_ptr<limits::IProfileStore> m_pFallbackProfileStore;
 
     QPointer<QWidget> m_helpWindow;
     bool m_bExitConfirmed = false;

@@ -6,6 +6,7 @@
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
 #include "graph/ui/CPage2.h" // PostClearChart
+#include "library/LibraryTexts.h"
 #include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
@@ -52,6 +53,15 @@ void CMeterCommands::DeleteAll() {
         return;
     if (m_box(m_texts.m_strAskDeleteAll, true) != MsgAnswer::Yes)
         return;
+    // The meter's records are not in the results library unless they were downloaded: the
+    // user may download them first (and delete afterwards).
+    if (!m_session.DownloadedSinceLink()) {
+        const QString ask = library::LoadLibraryTexts(m_session.Language()).deleteAllNotDownloaded;
+        if (m_box(gbk::FromUnicode(ask), true) == MsgAnswer::Yes) {
+            ReadHistory();
+            return;
+        }
+    }
     Done(m_session.DeleteAll());
 }
 

@@ -28,17 +28,11 @@ bool CPM3200_ProjectApp::InitInstance() {
     // A new document: the main window and the view are created with it.
     if (!m_doc.OnNewDocument())
         return false;
-    m_pMainFrame = std::make_unique<CMainFrame>();
-    // The pass/fail limit profiles and the choice are kept in the results library; a library
-    // that cannot be opened (the status bar says why) leaves them for this run only.
-    if (m_pMainFrame->Library().IsOpen()) {
-        m_pMainFrame->SetProfileStore(&m_pMainFrame->Library());
-    } else {
-        qWarning().noquote() << "pass/fail limit profiles are kept for this run only:"
-                             << m_pMainFrame->Library().OpenOutcome().Detail();
-        m_pFallbackProfileStore = std::make_unique<limits::CMemoryProfileStore>();
-        m_pMainFrame->SetProfileStore(m_pFallbackProfileStore.get());
-    }
+    // The results library is opened once the window is on the screen; it then keeps the
+    // pass/fail limit profiles and the choice (for this run only when it cannot be opened).
+    CMainFrame::Services services = CMainFrame::DefaultServices();
+    services.openLibraryWhenShown = true;
+    m_pMainFrame = std::make_unique<CMainFrame>(nullptr, std::move(services));
     // Discovery tries the devices named on the command line first (config.ini's come next).
     m_pMainFrame->LinkController()->SetExplicitPorts(UserNamedPorts());
     // The view creates the program's pages unless others were installed.

@@ -31,8 +31,6 @@ public:
 
 private:
     CPM3200_ProjectDoc m_doc;
-    // Declared before the main window, which uses it: it goes after the window.
-    std::unique_ptr<limits::IProfileStore> m_pFallbackProfileStore;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CPM3200_ProjectView* m_pView = nullptr; // owned by the main window
 };

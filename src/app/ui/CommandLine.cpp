@@ -100,6 +100,18 @@ QString CommandLineVersionText(const QString& programName, const QString& versio
         .arg(programName, version);
 }
 
+namespace {
+bool g_bDemoRun = false;
+} // namespace
+
+void SetDemoRun(bool demo) {
+    g_bDemoRun = demo;
+}
+
+bool IsDemoRun() {
+    return g_bDemoRun;
+}
+
 void SetUserNamedPorts(const QStringList& ports) {
     NamedPorts() = ports;
 }

@@ -33,6 +33,11 @@ QString CommandLineHelpText(const QString& programName);
 // "<program> <version>" and a line saying what the program is.
 QString CommandLineVersionText(const QString& programName, const QString& version);
 
+// A demo run (--demo): its records go to a results library in memory, never to the user's.
+// Set once at start-up; UI thread.
+void SetDemoRun(bool demo);
+bool IsDemoRun();
+
 // The devices named with --port, for port discovery. Set once at start-up; UI thread.
 void SetUserNamedPorts(const QStringList& ports);
 const QStringList& UserNamedPorts();

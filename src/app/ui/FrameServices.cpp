@@ -1,5 +1,7 @@
 #include "app/ui/FrameServices.h"
 
+#include "app/ui/CommandLine.h"
+
 #include "library/ResultsLibrary.h"
 #include "serial/CComPort.h"
 
@@ -16,6 +18,10 @@ FrameServices RealFrameServices() {
     s.runDialog = [](QDialog& dialog) { return dialog.exec(); };
     s.programDir = [] { return QCoreApplication::applicationDirPath(); };
     s.clockWriter = CDialogSetTime::PortWriter();
-    s.libraryPath = [] { return library::CResultsLibrary::DefaultPath(); };
+    // A demo's records never reach the user's library.
+    s.libraryPath = [] {
+        return IsDemoRun() ? QString::fromLatin1(library::CResultsLibrary::kInMemory)
+                           : library::CResultsLibrary::DefaultPath();
+    };
     return s;
 }

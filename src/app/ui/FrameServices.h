@@ -18,6 +18,10 @@ struct FrameServices {
     std::function<QString()> programDir;      // the directory of the running program
     CDialogSetTime::Writer clockWriter;       // where the clock dialog writes its command
     std::function<QString()> libraryPath;     // the results library's file
+    // The program: the library is opened once the window is on the screen (not on the
+    // start-up path), and then keeps the limit profiles (a library that cannot be opened
+    // leaves them for this run only). Otherwise it is opened at once.
+    bool openLibraryWhenShown = false;
 };
 
 // The real ones.

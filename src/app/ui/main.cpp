@@ -8,6 +8,7 @@
 #include "app/ui/QtSeams.h"
 #include "app/ui/StartupFile.h"
 #include "app/ui/WhenShown.h"
+#include "app/ui/WindowTermination.h"
 #include "common/UiLanguage.h"
 #include "common/UsageWords.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
         SetUserNamedPorts(options.ports);
     }
 
+    SetDemoRun(options.demo);
     InstallQtSeams();
     CPM3200_ProjectApp theApp;
     if (!theApp.InitInstance())
@@ -83,6 +85,9 @@ int main(int argc, char** argv) {
             DemoCaption(theApp.MainFrame()->windowTitle(), ReadUiLanguage()));
 
     OpenAtStart(*theApp.MainFrame(), options.file);
+    // A logout or shutdown keeps every row shown and ends without a question.
+    CWindowTermination termination(*theApp.MainFrame(),
+                                   [](int status) { QCoreApplication::exit(status); });
 
     if (options.quitAfterShow) {
         WhenShown(theApp.MainFrame(), [] {

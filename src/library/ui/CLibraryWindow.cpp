@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -48,18 +50,36 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     m_verdict = new QComboBox(this);
     auto* apply = new QPushButton(m_texts.apply, this);
     auto* reset = new QPushButton(m_texts.reset, this);
+    // Two rows, so that every box keeps the width its text needs at the window's first size.
+    const QFontMetrics metrics = fontMetrics();
+    for (QLineEdit* edit : {m_description, m_source})
+        edit->setMinimumWidth(metrics.horizontalAdvance(edit->placeholderText()) + 24);
+    for (QComboBox* box : {m_wavelength, m_sourceKind, m_verdict})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The verdict box is as wide as its widest text, with or without a profile.
+    m_verdict->setMinimumWidth(std::max({metrics.horizontalAdvance(m_texts.noProfile),
+                                         metrics.horizontalAdvance(m_texts.anyVerdict),
+                                         metrics.horizontalAdvance(m_texts.pass),
+                                         metrics.horizontalAdvance(m_texts.fail)}) +
+                               48);
     filters->addWidget(m_fromOn);
     filters->addWidget(m_from);
     filters->addWidget(m_toOn);
     filters->addWidget(m_to);
     filters->addWidget(m_wavelength);
-    filters->addWidget(m_description, 1);
-    filters->addWidget(m_sourceKind);
-    filters->addWidget(m_source, 1);
     filters->addWidget(new QLabel(m_texts.verdict, this));
     filters->addWidget(m_verdict);
-    filters->addWidget(apply);
-    filters->addWidget(reset);
+    filters->addStretch(1);
+    auto* more = new QHBoxLayout;
+    more->addWidget(m_description, 2);
+    more->addWidget(m_sourceKind);
+    more->addWidget(m_source, 2);
+    more->addWidget(apply);
+    more->addWidget(reset);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("libraryNote"));
+    m_note->setWordWrap(true);
+    m_note->hide();
 
     m_table = new QTableView(this);
     m_table->setModel(&m_model);
@@ -74,8 +94,21 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < LIBRARY_COLUMNS; ++c)
-        m_table->setColumnWidth(c, c == LIB_COL_SOURCE ? 240 : 120);
+    // Times are shown whole: the widest of a sample time and the title.
+    const QString sampleTime = QStringLiteral("2088/08/28 28:58:58");
+    const QString sampleStored = QLocale::system().toString(
+        QDateTime(QDate(2088, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    const QFontMetrics cells = m_table->fontMetrics();
+    const QFontMetrics titles = m_table->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < LIBRARY_COLUMNS; ++c) {
+        int width = c == LIB_COL_SOURCE ? 240 : 120;
+        if (c == LIB_COL_TEST_TIME)
+            width = cells.horizontalAdvance(sampleTime);
+        else if (c == LIB_COL_STORED || c == LIB_COL_DELETED)
+            width = cells.horizontalAdvance(sampleStored);
+        width = std::max({width, titles.horizontalAdvance(m_texts.columns.value(c)) + 28, 60});
+        m_table->setColumnWidth(c, width + 16);
+    }
 
     auto* buttons = new QHBoxLayout;
     m_count = new QLabel(this);
@@ -89,6 +122,8 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addLayout(more);
+    layout->addWidget(m_note);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
 
@@ -106,6 +141,7 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     UpdateVerdictBox();
     FillWavelengths();
     ShowCount();
+    ShowNote();
 }
 
 void CLibraryWindow::showEvent(QShowEvent* event) {
@@ -176,6 +212,41 @@ void CLibraryWindow::ClearFilter() {
 void CLibraryWindow::Refresh() {
     FillWavelengths();
     (void)m_model.Reload(); // a failure shows where the count would be
+    ShowNote();
+}
+
+void CLibraryWindow::Present() {
+    Refresh();
+    // show() alone leaves a minimised window minimised.
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CLibraryWindow::SetNote(const QString& note) {
+    m_fixedNote = note;
+    ShowNote();
+}
+
+void CLibraryWindow::ShowNote() {
+    QString note = m_fixedNote;
+    if (note.isEmpty() && m_library.IsInMemory())
+        note = m_texts.demoNote;
+    // A library that cannot be written says so in words of its own, and stops saying so as soon
+    // as it can be written again.
+    if (note.isEmpty() && m_library.IsOpen() && !m_library.CanWrite())
+        note = m_texts.readOnlyNote.arg(FailureReason(
+            m_language,
+            Outcome::Failure(FailureKind::PermissionDenied, QString(),
+                             m_library.IsReadOnly() && m_library.FileSchemaVersion() >
+                                                           CResultsLibrary::SchemaVersion()
+                                 ? kFaultCodeNewer
+                                 : 0),
+            m_library.Path()));
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
 }
 
 void CLibraryWindow::ShowCount() {

@@ -44,6 +44,10 @@ public:
     void ClearFilter();
     // Counts again (the library changed); the filter stays.
     void Refresh();
+    // Refreshes and brings the window to the front, also when it was minimised.
+    void Present();
+    // A line above the table: what kind of library this is (a demo's, say); empty: none.
+    void SetNote(const QString& note);
     // The ids of the selected rows, in table order.
     std::vector<qint64> SelectedIds() const;
     void ShowSelectedInTextPage();
@@ -58,7 +62,9 @@ public:
     QDateTimeEdit* ToEdit() const { return m_to; }
     QComboBox* WavelengthBox() const { return m_wavelength; }
     QLineEdit* DescriptionEdit() const { return m_description; }
+    QLineEdit* SourceEdit() const { return m_source; }
     QComboBox* VerdictBox() const { return m_verdict; }
+    QLabel* NoteLabel() const { return m_note; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +74,7 @@ private:
     void UpdateVerdictBox();
     void ShowCount();
     void ShowError(const Outcome& outcome);
+    void ShowNote();
 
     CResultsLibrary& m_library;
     UiLanguage m_language;
@@ -87,6 +94,8 @@ private:
     QComboBox* m_verdict = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_note = nullptr;
+    QString m_fixedNote;
 };
 
 } // namespace library

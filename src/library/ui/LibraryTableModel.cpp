@@ -134,9 +134,13 @@ QVariant CLibraryTableModel::data(const QModelIndex& index, int role) const {
     case LIB_COL_STORED:
         return m_texts.dates.toString(r->storedAt.toLocalTime(), QLocale::ShortFormat);
     case LIB_COL_DELETED:
-        return r->deletedInMeter.isValid()
-                   ? m_texts.dates.toString(r->deletedInMeter.toLocalTime(), QLocale::ShortFormat)
-                   : QString();
+        if (r->deletedInMeter.isValid())
+            return m_texts.dates.toString(r->deletedInMeter.toLocalTime(), QLocale::ShortFormat);
+        // The command was sent and no reply came (the link was lost): maybe still in the meter.
+        if (r->deleteRequested.isValid())
+            return m_texts.deleteRequested.arg(
+                m_texts.dates.toString(r->deleteRequested.toLocalTime(), QLocale::ShortFormat));
+        return QString();
     default:
         return QVariant();
     }

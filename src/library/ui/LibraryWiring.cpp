@@ -31,7 +31,8 @@ Outcome CLibraryWiring::Open(const QString& path) {
 
 void CLibraryWiring::ShowStoreFailure(const Outcome& outcome) {
     m_statusBar.showMessage(
-        LoadLibraryTexts(m_language).storeFailed.arg(FailureReason(m_language, outcome)));
+        LoadLibraryTexts(m_language)
+            .storeFailed.arg(FailureReason(m_language, outcome, m_library.Path())));
 }
 
 void CLibraryWiring::Follow(CLibraryRecorder* recorder) {
@@ -51,7 +52,8 @@ void CLibraryWiring::Follow(CLibraryRecorder* recorder) {
 
 QByteArray CLibraryWiring::DeleteRefusalText(const Outcome& refusal) const {
     return gbk::FromUnicode(
-        LoadLibraryTexts(m_language).refusedDelete.arg(FailureReason(m_language, refusal)));
+        LoadLibraryTexts(m_language)
+            .refusedDelete.arg(FailureReason(m_language, refusal, m_library.Path())));
 }
 
 void CLibraryWiring::ShowWindow() {
@@ -66,10 +68,7 @@ void CLibraryWiring::ShowWindow() {
     }
     if (m_recorder)
         (void)m_recorder->Flush(); // the window shows everything seen so far
-    m_window->Refresh();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    m_window->Present();           // also when it was minimised
 }
 
 bool CLibraryWiring::ShowRecords(std::span<const qint64> ids) {

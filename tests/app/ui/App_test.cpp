@@ -24,6 +24,13 @@
 
 namespace {
 
+// The program's window is on the screen and has opened the library (or given up on it).
+bool ShownWithLibrary(CPM3200_ProjectApp& app) {
+    for (int i = 0; i < 500 && !app.ProfileStore(); ++i)
+        QTest::qWait(10);
+    return app.ProfileStore() != nullptr;
+}
+
 class AppTest : public ::testing::Test {
 protected:
     // Each test has a data directory, and so a results library and profiles, of its own.
@@ -86,6 +93,9 @@ TEST_F(AppTest, TheProgramsPageIsJudgedByTheProfileChosenInTheStore) {
     ScopedLanguage language("1");
     CPM3200_ProjectApp app;
     ASSERT_TRUE(app.InitInstance());
+    // The library, and with it the profiles, come once the window is on the screen.
+    EXPECT_FALSE(app.MainFrame()->Library().IsOpen());
+    ASSERT_TRUE(ShownWithLibrary(app));
     limits::IProfileStore* store = app.ProfileStore();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(app.MainFrame()->ProfileStore(), store);
@@ -115,6 +125,7 @@ TEST_F(AppTest, WithoutALibraryTheProfilesAreKeptForTheRunOnly) {
         ScopedLanguage language("1");
         CPM3200_ProjectApp app;
         ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(ShownWithLibrary(app));
         EXPECT_FALSE(app.MainFrame()->Library().IsOpen());
         limits::IProfileStore* store = app.ProfileStore();
         ASSERT_NE(store, nullptr);

@@ -7,9 +7,13 @@
 #include "app/ui/DemoMeter.h"
 #include "data/DataFiles.h"
 #include "dialogs/ui/CDialogSetTime.h"
+#include "library/ui/CLibraryWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <set>
 
@@ -25,10 +29,12 @@ protected:
         m_demo = std::make_unique<CDemoMeter>(QDate(2026, 12, 18));
         const Outcome started = m_demo->Start();
         ASSERT_TRUE(started) << started.Detail().toStdString();
+        SetDemoRun(true); // as main() does for --demo
         ProgramFixture::SetUp();
     }
     void TearDown() override {
         ProgramFixture::TearDown();
+        SetDemoRun(false);
         m_demo.reset();
     }
     // The demo's device first, then a second meter the user named with --port.
@@ -97,6 +103,25 @@ TEST_F(Demo, ClockAndDeleteWorkAgainstTheBuiltInMeter) {
 // The day of a record's "yy/mm/dd hh:mm:ss" time.
 QDate DayOf(const QByteArray& time) {
     return QDate(2000 + time.left(2).toInt(), time.mid(3, 2).toInt(), time.mid(6, 2).toInt());
+}
+
+TEST_F(Demo, ItsRecordsStayInMemoryAndNeverReachTheUsersLibrary) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    ASSERT_TRUE(m_frame->Recorder()->Flush());
+    EXPECT_TRUE(m_frame->Library().IsInMemory());
+    EXPECT_EQ(m_frame->Library().RecordCount(), 35);
+    EXPECT_FALSE(QFileInfo::exists(library::CResultsLibrary::DefaultPath()));
+    EXPECT_TRUE(QDir(QFileInfo(library::CResultsLibrary::DefaultPath()).absolutePath())
+                    .entryList(QDir::Files)
+                    .isEmpty());
+    // The library window says so.
+    m_frame->OnResultsLibrary();
+    library::CLibraryWindow* window = m_frame->findChild<library::CLibraryWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->NoteLabel()->isVisible());
+    EXPECT_EQ(window->NoteLabel()->text(), library::LoadLibraryTexts(LANG_EN_BRANDED).demoNote);
+    EXPECT_EQ(window->Model().rowCount(), 35);
 }
 
 TEST(DemoMeter, RecordsWereTestedInTheMonthsBeforeToday) {

@@ -3,6 +3,8 @@
 // the meter; a library that cannot be written; the library window.
 #include "ProgramFixture.h"
 
+#include "app/ui/WindowTermination.h"
+
 #include "data/ui/CListCellEdit.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryTexts.h"
@@ -17,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <csignal>
 #include <tuple>
 
 namespace e2e {
@@ -212,12 +215,74 @@ TEST_F(Library, DeleteAllCommitsTheRowsMarkedBeforeTheCommandIsWritten) {
     {
         OtherReader other(LibraryPath());
         EXPECT_EQ(other.Records(), shown);
-        for (const library::LibraryRecord& r : other.Read())
-            EXPECT_TRUE(r.deletedInMeter.isValid());
+        for (const library::LibraryRecord& r : other.Read()) {
+            EXPECT_TRUE(r.deleteRequested.isValid());
+            EXPECT_FALSE(r.deletedInMeter.isValid()); // until the meter's reply
+        }
     }
     ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
     EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
     EXPECT_EQ(Store().RowCount(), 0);
+    // The meter's reply: deleted in the meter.
+    OtherReader other(LibraryPath());
+    for (const library::LibraryRecord& r : other.Read())
+        EXPECT_TRUE(r.deletedInMeter.isValid());
+}
+
+TEST_F(Library, DeleteAllWithoutADownloadSinceLinkOffersOneAndMarksNoRowOfAFile) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    Save(Path("day"));
+    m_frame->OnLink(); // disconnected
+    Drain();
+    m_link->OnTimer(IDT_LINK_DEBOUNCE);
+    ASSERT_TRUE(Connect()); // a new Link: nothing downloaded since
+    Open(Path("day.hif"));
+    const std::string notDownloaded =
+        library::LoadLibraryTexts(LANG_EN_BRANDED).deleteAllNotDownloaded.toStdString();
+
+    // Yes: the records are downloaded first, nothing is deleted.
+    m_boxes.clear();
+    m_answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    const int commands = m_sim->CommandsReceived();
+    m_frame->OnDeleteAll();
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text.toStdString(), notDownloaded);
+    ASSERT_TRUE(WaitUntil([this] {
+        return TableOf(Store()) == ExpectedHistoryTable() && !m_link->ReadingHistory();
+    }));
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("H"));
+    EXPECT_EQ(m_sim->CommandsReceived(), commands + 1);
+
+    // After that download Delete all asks once.
+    m_boxes.clear();
+    m_answers = {MsgAnswer::Yes};
+    m_frame->OnDeleteAll();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
+}
+
+TEST_F(Library, DeleteAllOfAnOpenedFileMarksNoneOfItsRows) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Download());
+    Save(Path("day"));
+    m_frame->OnLink();
+    Drain();
+    m_link->OnTimer(IDT_LINK_DEBOUNCE);
+    ASSERT_TRUE(Connect());
+    Open(Path("day.hif"));
+    // No: deleted without a download; the file's rows were never this meter's.
+    m_boxes.clear();
+    m_answers = {MsgAnswer::Yes, MsgAnswer::No};
+    m_frame->OnDeleteAll();
+    ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("E A"));
+    OtherReader other(LibraryPath());
+    for (const library::LibraryRecord& r : other.Read()) {
+        EXPECT_FALSE(r.deleteRequested.isValid());
+        EXPECT_FALSE(r.deletedInMeter.isValid());
+    }
 }
 
 TEST_F(Library, DeleteSelectedMarksOnlyItsRecordBeforeTheCommand) {
@@ -232,8 +297,10 @@ TEST_F(Library, DeleteSelectedMarksOnlyItsRecordBeforeTheCommand) {
         OtherReader other(LibraryPath());
         const std::vector<library::LibraryRecord> records = other.Read();
         ASSERT_EQ(records.size(), ExpectedHistoryTable().size());
-        for (size_t i = 0; i < records.size(); ++i)
-            EXPECT_EQ(records[i].deletedInMeter.isValid(), i == 2) << i;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].deleteRequested.isValid(), i == 2) << i;
+            EXPECT_FALSE(records[i].deletedInMeter.isValid()) << i;
+        }
     }
     ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
     EXPECT_EQ(m_sim->LastCommand(), protocol::DeleteOneCommand(2).chopped(1));
@@ -268,11 +335,14 @@ TEST_F(Library, WithTheLibraryLockedNoDeleteCommandIsSentAndTheMessageSaysWhy) {
 }
 
 TEST(LibraryTexts, TheRefusalIsGivenInBothLanguages) {
+    // The reason names the library, never the driver's detail.
     const Outcome locked = Outcome::Failure(FailureKind::Busy, QStringLiteral("detail"));
     for (UiLanguage language : {LANG_CN_BRANDED, LANG_EN_BRANDED}) {
         const library::LibraryTexts t = library::LoadLibraryTexts(language);
-        const QString text = t.refusedDelete.arg(library::FailureReason(language, locked));
-        EXPECT_TRUE(text.contains(QStringLiteral("detail")));
+        const QString text =
+            t.refusedDelete.arg(library::FailureReason(language, locked, "/x/library.sqlite"));
+        EXPECT_TRUE(text.contains(QStringLiteral("/x/library.sqlite")));
+        EXPECT_FALSE(text.contains(QStringLiteral("detail")));
         EXPECT_TRUE(
             text.contains(IsChinese(language) ? QStringLiteral("锁定") : QStringLiteral("locked")));
     }
@@ -309,6 +379,32 @@ TEST_F(UnpluggedMeter, AnUnplugMidDownloadKeepsEveryRecordThatWasShown) {
     Table shown = TableOf(Store());
     shown.resize(static_cast<size_t>(rowsAtLoss));
     EXPECT_EQ(atLoss, shown);
+}
+
+TEST_F(UnpluggedMeter, ATerminationSignalMidDownloadKeepsEveryRowShownAndEndsWithItsStatus) {
+    ASSERT_TRUE(Connect());
+    int status = -1;
+    Table atExit;
+    CWindowTermination termination(*m_frame, [&](int s) {
+        status = s;
+        OtherReader other(LibraryPath());
+        atExit = other.Records();
+    });
+    m_frame->OnReadHistory();
+    ASSERT_TRUE(WaitUntil([this] { return Store().PublishedRowCount() >= 5; }));
+    const int shownRows = Store().PublishedRowCount();
+    Table shown = TableOf(Store());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return status >= 0; }));
+    EXPECT_EQ(status, 143);
+    // Every row shown (and those that arrived meanwhile) is in the library at the exit.
+    ASSERT_GE(atExit.size(), static_cast<size_t>(shownRows));
+    shown.resize(static_cast<size_t>(shownRows));
+    atExit.resize(static_cast<size_t>(shownRows));
+    EXPECT_EQ(atExit, shown);
+    // A second signal while the first is handled does nothing more.
+    termination.OnTerminate(SIGHUP);
+    EXPECT_EQ(status, 143);
 }
 
 TEST_F(Library, TheWindowFiltersAndShowsRecordsInTheTextPageAsADownloadDoes) {
@@ -455,6 +551,8 @@ TEST_F(Library, AUserProfileAndTheChoiceOutliveARestart) {
     m_link->SetManualTimers(true);
     m_app->View()->OnTimer(IDT_PAGE_CREATION);
     ASSERT_NE(g_pPage1, nullptr);
+    // The library opens once the window is on the screen.
+    ASSERT_TRUE(WaitUntil([this] { return m_app->ProfileStore() != nullptr; }));
 
     EXPECT_EQ(LibraryPath(), path);
     const std::optional<limits::LimitProfile> chosen = limits::ChosenProfile(m_app->ProfileStore());
