@@ -1,6 +1,6 @@
 #pragma once
 // One serial port with its own monitor thread. One interface; what every platform shares is in
-// CComPort.cpp and PortCore.cpp, the I/O in CComPortPosix.cpp (termios + poll) and
+// CComPort.cpp (with serial/PortCore.h), the I/O in CComPortPosix.cpp (termios + poll) and
 // CComPortWin32.cpp (overlapped Win32 I/O). The serial layer uses no toolkit (it builds alone
 // for Windows); its texts are UTF-8 std::string.
 //

@@ -32,17 +32,15 @@ bool IsHangUpError(int e) {
     return e == EIO || e == ENXIO || e == ENODEV || e == EBADF;
 }
 
-// The termios side of the port (the shared part, and the guarantees: serial/PortCore.h).
+// The termios side of the port (the shared part: CComPort.cpp; the guarantees: CComPort.h).
 // Thread ownership: fd, lastAccess and the two wake-ups are guarded by mutex. While a monitor
 // thread runs, it alone does I/O on fd and closes it; otherwise the caller of Open, Close or the
 // destructor does, under mutex. The wake-ups are made by the first open and live until the
 // destructor.
-class PosixPort final : public serial::PortCore {
-public:
+struct PosixPort final : serial::PortCore {
     ~PosixPort() override;
     DeviceAccess LastOpenDeviceAccess() const override;
 
-private:
     bool HasPortLocked() const override { return fd >= 0; }
     bool HasWakeUpLocked(WakeUp which) const override { return WakeUpFd(which) >= 0; }
     void SignalLocked(WakeUp which) override { Signal(WakeUpFd(which)); }

@@ -53,14 +53,12 @@ struct Overlapped {
 // runs, it alone does I/O on handle and closes it; otherwise the caller of Open, Close or the
 // destructor does, under mutex. The two events are made by the first open and live until the
 // destructor.
-class Win32Port final : public serial::PortCore {
-public:
+struct Win32Port final : serial::PortCore {
     ~Win32Port() override;
     DeviceAccess LastOpenDeviceAccess() const override {
         return {}; // Windows names no owner of a port
     }
 
-private:
     bool HasPortLocked() const override { return handle != INVALID_HANDLE_VALUE; }
     bool HasWakeUpLocked(WakeUp which) const override { return Event(which) != nullptr; }
     void SignalLocked(WakeUp which) override {
