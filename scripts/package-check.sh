@@ -142,6 +142,14 @@ wait "$simpid" 2>/dev/null || true
 simpid=
 echo "package-check: the installed pm3200-cli downloads from the port of the ports= key"
 
+# The purge removes every file of the package (dpkg's own database under var/ aside).
+purge_leaves_nothing() {
+    pmdpkg --purge pm3200 >/dev/null
+    local left
+    left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
+    [ -z "$left" ] || fail "left after the purge: $left"
+}
+
 # An upgrade keeps the edited configuration; a purge removes it with the rest.
 printf '[config]\r\nlanguage=0\r\n' >"$root/etc/pm3200/config.ini"
 dpkg-deb -R "$deb" "$work/next"
@@ -150,9 +158,7 @@ dpkg-deb -b --root-owner-group "$work/next" "$work/next.deb" >/dev/null
 pmdpkg -i "$work/next.deb" >/dev/null
 [ "$(cat "$root/etc/pm3200/config.ini")" = "$(printf '[config]\r\nlanguage=0\r')" ] ||
     fail "the upgrade did not keep the edited config.ini"
-pmdpkg --purge pm3200 >/dev/null
-left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
-[ -z "$left" ] || fail "left after the purge: $left"
+purge_leaves_nothing
 echo "package-check: an upgrade keeps the edited config.ini; the purge leaves nothing"
 
 # An upgrade from 1.0, whose /usr/lib/pm3200/config.ini was a plain file and no conffile: a
@@ -199,9 +205,7 @@ for case in edited unedited; do
         [ "$(cat "$root/etc/pm3200/config.ini")" = "$edit" ] ||
             fail "the next upgrade did not keep the moved config.ini"
     fi
-    pmdpkg --purge pm3200 >/dev/null
-    left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
-    [ -z "$left" ] || fail "left after the purge: $left"
+    purge_leaves_nothing
 done
 echo "package-check: an upgrade from 1.0 moves an edited config.ini to /etc/pm3200 (read by" \
     "pm3200-cli, kept by the next upgrade); an unedited one gives way to the default"

@@ -1,7 +1,8 @@
 #pragma once
-// One serial port with its own monitor thread. One interface, one implementation per platform:
-// CComPortPosix.cpp (termios + poll) and CComPortWin32.cpp (overlapped Win32 I/O). The serial
-// layer uses no toolkit (it builds alone for Windows); its texts are UTF-8 std::string.
+// One serial port with its own monitor thread. One interface; what every platform shares is in
+// CComPort.cpp (with serial/PortCore.h), the I/O in CComPortPosix.cpp (termios + poll) and
+// CComPortWin32.cpp (overlapped Win32 I/O). The serial layer uses no toolkit (it builds alone
+// for Windows); its texts are UTF-8 std::string.
 //
 // Thread ownership (both platforms):
 //  - Open, StartMonitoring, Write and Close may be called from any thread (the UI thread, the
@@ -39,6 +40,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+namespace serial {
+class PortCore;
+}
 
 // An operation of the port that failed, with the system's error. The operation names are
 // "SetCommTimeouts()", "SetCommMask()", "GetCommState()", "BuildCommDCB()", "SetCommState()",
@@ -140,8 +145,7 @@ public:
     std::string PortName() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<serial::PortCore> d;
 };
 
 // The one port of the program.

@@ -1,6 +1,5 @@
-#include "serial/CComPort.h"
+#include "serial/PortCore.h"
 
-#include "serial/PortEvents.h"
 #include "serial/SerialDevice.h"
 
 #include <cerrno>
@@ -8,13 +7,10 @@
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
-
-CComPort g_comPort;
 
 namespace {
 
@@ -36,31 +32,25 @@ bool IsHangUpError(int e) {
     return e == EIO || e == ENXIO || e == ENODEV || e == EBADF;
 }
 
-} // namespace
+// The termios side of the port (the shared part: CComPort.cpp; the guarantees: CComPort.h).
+// Thread ownership: fd, lastAccess and the two wake-ups are guarded by mutex. While a monitor
+// thread runs, it alone does I/O on fd and closes it; otherwise the caller of Open, Close or the
+// destructor does, under mutex. The wake-ups are made by the first open and live until the
+// destructor.
+struct PosixPort final : serial::PortCore {
+    ~PosixPort() override;
+    DeviceAccess LastOpenDeviceAccess() const override;
 
-// Thread ownership of the members: everything below is guarded by mutex. While a monitor thread
-// runs, it alone does I/O on fd and closes it; otherwise the caller of Open, Close or the
-// destructor does, under mutex.
-struct CComPort::Impl {
-    mutable std::mutex mutex;
-    int fd = -1;
-    bool closing = false; // Close was asked for; the monitor thread closes fd
-    std::string portName;
-    DeviceAccess lastAccess;
+    bool HasPortLocked() const override { return fd >= 0; }
+    bool HasWakeUpLocked(WakeUp which) const override { return WakeUpFd(which) >= 0; }
+    void SignalLocked(WakeUp which) override { Signal(WakeUpFd(which)); }
+    void ResetWriteWakeUpLocked() override { Reset(writeFd); }
+    void ClosePortLocked() override;
+    PortOpenResult OpenPortLocked(const std::string& name, const LineSettings& line,
+                                  std::optional<PortError>* stepFailure) override;
+    std::thread StartMonitorLocked(std::uint64_t gen) override;
 
-    int stopFd = -1;  // wakes the monitor thread to close the port and end
-    int writeFd = -1; // wakes it to perform the pending write
-    std::thread thread;
-    bool threadAlive = false;
-
-    std::string writeSlot;
-    bool writePending = false;
-
-    std::uint64_t period = 0;
-    const std::shared_ptr<serial::PortEvents> events = serial::PortEvents::Create();
-
-    // Ends the monitor thread of the previous period and waits for it.
-    void EndThread();
+    int WakeUpFd(WakeUp which) const { return which == WakeUp::Stop ? stopFd : writeFd; }
     void Monitor(int portFd, std::uint64_t gen);
     // Whether a read that came back with n bytes (errno e) after poll() saw revents ends the
     // link. A read of nothing is no hang-up by itself: another reader may have taken the bytes.
@@ -68,43 +58,36 @@ struct CComPort::Impl {
     enum class WriteResult { Done, Stop, Failed };
     WriteResult PerformWrite(int portFd, std::uint64_t gen);
     void ClosePortFromThread(int portFd);
+
+    int fd = -1;
+    DeviceAccess lastAccess;
+    int stopFd = -1;  // wakes the monitor thread to close the port and end
+    int writeFd = -1; // wakes it to perform the pending write
 };
 
-void CComPort::Impl::EndThread() {
-    std::thread old;
-    {
-        std::lock_guard lock(mutex);
-        if (!thread.joinable())
-            return;
-        Signal(stopFd);
-        old = std::move(thread);
-    }
-    old.join();
+void PosixPort::ClosePortLocked() {
+    if (fd >= 0)
+        serial::CloseDevice(fd);
+    fd = -1;
 }
 
-void CComPort::Impl::ClosePortFromThread(int portFd) {
+void PosixPort::ClosePortFromThread(int portFd) {
     std::lock_guard lock(mutex);
     serial::CloseDevice(portFd);
     if (fd == portFd)
         fd = -1;
 }
 
-CComPort::Impl::WriteResult CComPort::Impl::PerformWrite(int portFd, std::uint64_t gen) {
-    std::string text;
-    {
-        std::lock_guard lock(mutex);
-        if (!writePending)
-            return WriteResult::Done;
-        text = std::move(writeSlot);
-        writeSlot.clear();
-        writePending = false;
-    }
+PosixPort::WriteResult PosixPort::PerformWrite(int portFd, std::uint64_t gen) {
+    const std::optional<std::string> text = TakeWrite();
+    if (!text)
+        return WriteResult::Done;
     // Every command starts on an empty line: nothing unread in the driver or in our queue.
     serial::Purge(portFd);
     events->Discard(gen);
 
-    const char* data = text.data();
-    std::size_t left = text.size();
+    const char* data = text->data();
+    std::size_t left = text->size();
     while (left > 0) {
         const ssize_t n = ::write(portFd, data, left);
         if (n > 0) {
@@ -133,7 +116,7 @@ CComPort::Impl::WriteResult CComPort::Impl::PerformWrite(int portFd, std::uint64
     return WriteResult::Done;
 }
 
-void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
+void PosixPort::Monitor(int portFd, std::uint64_t gen) {
     serial::Purge(portFd);
     std::vector<unsigned char> buffer(kReadChunk);
     bool portLive = true;
@@ -194,7 +177,6 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
         }
 
         if (fds[1].revents) {
-            Reset(writeFd);
             if (portLive) {
                 const WriteResult result = PerformWrite(portFd, gen);
                 if (result == WriteResult::Stop)
@@ -202,9 +184,7 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
                 if (result == WriteResult::Failed)
                     failPort();
             } else {
-                std::lock_guard lock(mutex);
-                writeSlot.clear();
-                writePending = false;
+                DropWrite();
             }
         }
     }
@@ -218,9 +198,7 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
     threadAlive = false;
 }
 
-CComPort::CComPort() : d(std::make_unique<Impl>()) {}
-
-bool CComPort::Impl::EndsTheLink(ssize_t n, int e, short revents) {
+bool PosixPort::EndsTheLink(ssize_t n, int e, short revents) {
     if (n < 0 && e != EAGAIN && e != EWOULDBLOCK)
         return true; // a read error (EIO and the like after a hang-up)
     // Nothing was read although poll woke us: only the device's hang-up or error state ends the
@@ -228,134 +206,54 @@ bool CComPort::Impl::EndsTheLink(ssize_t n, int e, short revents) {
     return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-CComPort::~CComPort() {
-    d->events->Detach();
-    d->EndThread();
-    std::lock_guard lock(d->mutex);
-    if (d->fd >= 0)
-        serial::CloseDevice(d->fd);
-    d->fd = -1;
-    if (d->stopFd >= 0)
-        close(d->stopFd);
-    if (d->writeFd >= 0)
-        close(d->writeFd);
+PosixPort::~PosixPort() {
+    if (stopFd >= 0)
+        close(stopFd);
+    if (writeFd >= 0)
+        close(writeFd);
 }
 
-PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
-                              const LineSettings& line) {
-    // The previous period ends first: its owner is detached and its thread has closed its port.
-    d->events->Detach();
-    d->EndThread();
+PortOpenResult PosixPort::OpenPortLocked(const std::string& name, const LineSettings& line,
+                                         std::optional<PortError>* stepFailure) {
+    Reset(stopFd);
+    Reset(writeFd);
 
-    serial::ConfigureResult failure;
-    {
-        std::lock_guard lock(d->mutex);
-        if (d->fd >= 0)
-            serial::CloseDevice(d->fd);
-        d->fd = -1;
-        d->closing = false;
-        d->writeSlot.clear();
-        d->writePending = false;
-        Reset(d->stopFd);
-        Reset(d->writeFd);
+    const serial::DeviceOpenResult opened = serial::OpenDevice(name);
+    lastAccess = opened.access;
+    if (opened.fd < 0)
+        return Refused(opened.error, name, opened.errorNumber);
+    fd = opened.fd;
 
-        serial::DeviceOpenResult opened = serial::OpenDevice(portName);
-        d->lastAccess = opened.access;
-        if (opened.fd < 0) {
-            d->portName.clear();
-            return PortOpenResult::Failure(opened.error,
-                                           portName + ": " + SystemErrorText(opened.errorNumber),
-                                           opened.errorNumber);
-        }
-        d->fd = opened.fd;
-        d->portName = portName;
-
-        failure = serial::SetTimeouts(d->fd);
-        if (failure.ok()) {
-            // The port's events reach the monitor thread through poll(); the two wake-ups are
-            // its other events.
-            if (d->stopFd < 0)
-                d->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-            if (d->writeFd < 0)
-                d->writeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-            if (d->stopFd < 0 || d->writeFd < 0)
-                failure = {"SetCommMask()", errno};
-        }
-        if (failure.ok())
-            failure = serial::ConfigureLine(d->fd, line);
-        serial::Purge(d->fd);
+    serial::ConfigureResult failure = serial::SetTimeouts(fd);
+    if (failure.ok()) {
+        // The port's events reach the monitor thread through poll(); the two wake-ups are its
+        // other events.
+        if (stopFd < 0)
+            stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (writeFd < 0)
+            writeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stopFd < 0 || writeFd < 0)
+            failure = {"SetCommMask()", errno};
     }
-
-    const std::uint64_t period = d->events->Attach(owner);
-    {
-        std::lock_guard lock(d->mutex);
-        d->period = period;
-    }
+    if (failure.ok())
+        failure = serial::ConfigureLine(fd, line);
+    serial::Purge(fd);
     if (!failure.ok())
-        d->events->PushError(period, {failure.op, failure.errorNumber});
+        *stepFailure = PortError{failure.op, failure.errorNumber};
     return {};
 }
 
-DeviceAccess CComPort::LastOpenDeviceAccess() const {
-    std::lock_guard lock(d->mutex);
-    return d->lastAccess;
+DeviceAccess PosixPort::LastOpenDeviceAccess() const {
+    std::lock_guard lock(mutex);
+    return lastAccess;
 }
 
-bool CComPort::StartMonitoring() {
-    std::lock_guard lock(d->mutex);
-    if (d->fd < 0 || d->closing || d->stopFd < 0 || d->writeFd < 0)
-        return false;
-    if (d->thread.joinable())
-        return d->threadAlive;
-    try {
-        d->threadAlive = true;
-        d->thread = std::thread(&Impl::Monitor, d.get(), d->fd, d->period);
-    } catch (const std::system_error&) {
-        d->threadAlive = false;
-        return false;
-    }
-    return true;
+std::thread PosixPort::StartMonitorLocked(std::uint64_t gen) {
+    return std::thread(&PosixPort::Monitor, this, fd, gen);
 }
 
-void CComPort::Write(std::string_view text) {
-    std::lock_guard lock(d->mutex);
-    if (d->fd < 0 || d->closing || d->writeFd < 0)
-        return;
-    d->writeSlot = text;
-    d->writePending = true;
-    // What was received and not yet delivered is stale for the new command: dropped now, so no
-    // drain still waiting on the owner's thread hands it over; the monitor thread purges the
-    // driver's queues when it performs the write. (Lock order: port, then events.)
-    d->events->Discard(d->period);
-    Signal(d->writeFd);
-}
+} // namespace
 
-void CComPort::Close() {
-    d->events->Detach();
-    std::lock_guard lock(d->mutex);
-    d->writeSlot.clear();
-    d->writePending = false;
-    if (d->thread.joinable() && d->threadAlive) {
-        d->closing = true;
-        Signal(d->stopFd);
-        return;
-    }
-    if (d->fd >= 0)
-        serial::CloseDevice(d->fd);
-    d->fd = -1;
-}
-
-bool CComPort::IsMonitoring() const {
-    std::lock_guard lock(d->mutex);
-    return d->threadAlive;
-}
-
-bool CComPort::IsOpen() const {
-    std::lock_guard lock(d->mutex);
-    return d->fd >= 0 && !d->closing;
-}
-
-std::string CComPort::PortName() const {
-    std::lock_guard lock(d->mutex);
-    return d->portName;
+std::unique_ptr<serial::PortCore> serial::CreatePlatformPort() {
+    return std::make_unique<PosixPort>();
 }

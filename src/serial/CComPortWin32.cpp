@@ -16,19 +16,15 @@
 // byte plus 1000 ms, so a line that takes nothing can never hold the monitor thread (a command
 // is a few bytes; 9600 baud needs about 1 ms per byte). An empty read before its 60 s are over,
 // three times in a row, counts as a hang-up (it never spins).
-#include "serial/CComPort.h"
-
-#include "serial/PortEvents.h"
+#include "serial/PortCore.h"
 #include "serial/WinDevice.h"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
-
-CComPort g_comPort;
 
 namespace {
 
@@ -53,29 +49,31 @@ struct Overlapped {
     }
 };
 
-} // namespace
-
-// Thread ownership of the members: everything below is guarded by mutex. While a monitor thread
+// Thread ownership: handle, claim and the two events are guarded by mutex. While a monitor thread
 // runs, it alone does I/O on handle and closes it; otherwise the caller of Open, Close or the
-// destructor does, under mutex. The two events are created once and live until the destructor.
-struct CComPort::Impl {
-    mutable std::mutex mutex;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool closing = false; // Close was asked for; the monitor thread closes the handle
-    std::string portName;
+// destructor does, under mutex. The two events are made by the first open and live until the
+// destructor.
+struct Win32Port final : serial::PortCore {
+    ~Win32Port() override;
+    DeviceAccess LastOpenDeviceAccess() const override {
+        return {}; // Windows names no owner of a port
+    }
 
-    HANDLE stopEvent = nullptr;  // wakes the monitor thread to close the port and end
-    HANDLE writeEvent = nullptr; // wakes it to perform the pending write
-    std::thread thread;
-    bool threadAlive = false;
+    bool HasPortLocked() const override { return handle != INVALID_HANDLE_VALUE; }
+    bool HasWakeUpLocked(WakeUp which) const override { return Event(which) != nullptr; }
+    void SignalLocked(WakeUp which) override {
+        if (const HANDLE event = Event(which))
+            SetEvent(event);
+    }
+    void ResetWriteWakeUpLocked() override { ResetEvent(writeEvent); }
+    void ClosePortLocked() override { ClosePortLocked(handle); }
+    PortOpenResult OpenPortLocked(const std::string& name, const LineSettings& line,
+                                  std::optional<PortError>* stepFailure) override;
+    std::thread StartMonitorLocked(std::uint64_t gen) override {
+        return std::thread(&Win32Port::Monitor, this, handle, gen);
+    }
 
-    std::string writeSlot;
-    bool writePending = false;
-
-    std::uint64_t period = 0;
-    const std::shared_ptr<serial::PortEvents> events = serial::PortEvents::Create();
-
-    void EndThread();
+    HANDLE Event(WakeUp which) const { return which == WakeUp::Stop ? stopEvent : writeEvent; }
     void Monitor(HANDLE port, std::uint64_t gen);
     enum class Result { Done, Stop, Failed };
     Result PerformWrite(HANDLE port, std::uint64_t gen, Overlapped& io);
@@ -86,11 +84,14 @@ struct CComPort::Impl {
     // Closes the port's handle and gives up the claim on its name (caller holds mutex).
     void ClosePortLocked(HANDLE port);
 
+    HANDLE handle = INVALID_HANDLE_VALUE;
     // The program's claim on the port's name while the handle is open (serial::OpenDevice).
     HANDLE claim = nullptr;
+    HANDLE stopEvent = nullptr;  // wakes the monitor thread to close the port and end
+    HANDLE writeEvent = nullptr; // wakes it to perform the pending write
 };
 
-void CComPort::Impl::ClosePortLocked(HANDLE port) {
+void Win32Port::ClosePortLocked(HANDLE port) {
     serial::CloseDevice(port);
     if (handle == port)
         handle = INVALID_HANDLE_VALUE;
@@ -100,26 +101,12 @@ void CComPort::Impl::ClosePortLocked(HANDLE port) {
     }
 }
 
-void CComPort::Impl::EndThread() {
-    std::thread old;
-    {
-        std::lock_guard lock(mutex);
-        if (!thread.joinable())
-            return;
-        if (stopEvent)
-            SetEvent(stopEvent);
-        old = std::move(thread);
-    }
-    old.join();
-}
-
-void CComPort::Impl::ClosePortFromThread(HANDLE port) {
+void Win32Port::ClosePortFromThread(HANDLE port) {
     std::lock_guard lock(mutex);
     ClosePortLocked(port);
 }
 
-CComPort::Impl::Result CComPort::Impl::Finish(HANDLE port, OVERLAPPED* ov, DWORD* transferred,
-                                              DWORD* error) {
+Win32Port::Result Win32Port::Finish(HANDLE port, OVERLAPPED* ov, DWORD* transferred, DWORD* error) {
     const HANDLE waits[2] = {stopEvent, ov->hEvent};
     const DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (which == WAIT_OBJECT_0) {
@@ -135,18 +122,11 @@ CComPort::Impl::Result CComPort::Impl::Finish(HANDLE port, OVERLAPPED* ov, DWORD
     return Result::Failed;
 }
 
-CComPort::Impl::Result CComPort::Impl::PerformWrite(HANDLE port, std::uint64_t gen,
-                                                    Overlapped& io) {
-    std::string text;
-    {
-        std::lock_guard lock(mutex);
-        ResetEvent(writeEvent);
-        if (!writePending)
-            return Result::Done;
-        text = std::move(writeSlot);
-        writeSlot.clear();
-        writePending = false;
-    }
+Win32Port::Result Win32Port::PerformWrite(HANDLE port, std::uint64_t gen, Overlapped& io) {
+    const std::optional<std::string> taken = TakeWrite();
+    if (!taken)
+        return Result::Done;
+    const std::string& text = *taken;
     // Every command starts on an empty line: nothing unread in the driver or in our queue.
     serial::Purge(port);
     events->Discard(gen);
@@ -177,7 +157,7 @@ CComPort::Impl::Result CComPort::Impl::PerformWrite(HANDLE port, std::uint64_t g
     return Result::Done;
 }
 
-void CComPort::Impl::Monitor(HANDLE port, std::uint64_t gen) {
+void Win32Port::Monitor(HANDLE port, std::uint64_t gen) {
     serial::Purge(port);
     std::vector<char> buffer(kReadChunk);
     Overlapped readIo;
@@ -247,10 +227,7 @@ void CComPort::Impl::Monitor(HANDLE port, std::uint64_t gen) {
                 if (r == Result::Failed)
                     failPort();
             } else {
-                std::lock_guard lock(mutex);
-                ResetEvent(writeEvent);
-                writeSlot.clear();
-                writePending = false;
+                DropWrite();
             }
             continue;
         }
@@ -298,129 +275,43 @@ void CComPort::Impl::Monitor(HANDLE port, std::uint64_t gen) {
     threadAlive = false;
 }
 
-CComPort::CComPort() : d(std::make_unique<Impl>()) {}
-
-CComPort::~CComPort() {
-    d->events->Detach();
-    d->EndThread();
-    std::lock_guard lock(d->mutex);
-    d->ClosePortLocked(d->handle);
-    if (d->stopEvent)
-        CloseHandle(d->stopEvent);
-    if (d->writeEvent)
-        CloseHandle(d->writeEvent);
+Win32Port::~Win32Port() {
+    if (stopEvent)
+        CloseHandle(stopEvent);
+    if (writeEvent)
+        CloseHandle(writeEvent);
 }
 
-PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
-                              const LineSettings& line) {
-    // The previous period ends first: its owner is detached and its thread has closed its port.
-    d->events->Detach();
-    d->EndThread();
+PortOpenResult Win32Port::OpenPortLocked(const std::string& name, const LineSettings& line,
+                                         std::optional<PortError>* stepFailure) {
+    if (!stopEvent)
+        stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!writeEvent)
+        writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stopEvent)
+        ResetEvent(stopEvent);
+    if (writeEvent)
+        ResetEvent(writeEvent);
+
+    const serial::WinOpenResult opened = serial::OpenDevice(name);
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return Refused(opened.error, name, static_cast<int>(opened.errorNumber));
+    handle = opened.handle;
+    claim = opened.claim;
 
     serial::WinConfigureResult failure;
-    {
-        std::lock_guard lock(d->mutex);
-        d->ClosePortLocked(d->handle);
-        d->closing = false;
-        d->writeSlot.clear();
-        d->writePending = false;
-        if (!d->stopEvent)
-            d->stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!d->writeEvent)
-            d->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (d->stopEvent)
-            ResetEvent(d->stopEvent);
-        if (d->writeEvent)
-            ResetEvent(d->writeEvent);
-
-        auto refuse = [&](FailureKind kind, DWORD e) {
-            d->portName.clear();
-            return PortOpenResult::Failure(
-                kind, portName + ": " + SystemErrorText(static_cast<int>(e)), static_cast<int>(e));
-        };
-        const serial::WinOpenResult opened = serial::OpenDevice(portName);
-        if (opened.handle == INVALID_HANDLE_VALUE)
-            return refuse(opened.error, opened.errorNumber);
-        const HANDLE h = opened.handle;
-        const HANDLE claim = opened.claim;
-        d->handle = h;
-        d->claim = claim;
-        d->portName = portName;
-
-        if (!d->stopEvent || !d->writeEvent)
-            failure = {"SetCommMask()", GetLastError()};
-        if (failure.ok())
-            failure = serial::ConfigureLine(h, line);
-        serial::Purge(h);
-    }
-
-    const std::uint64_t period = d->events->Attach(owner);
-    {
-        std::lock_guard lock(d->mutex);
-        d->period = period;
-    }
+    if (!stopEvent || !writeEvent)
+        failure = {"SetCommMask()", GetLastError()};
+    if (failure.ok())
+        failure = serial::ConfigureLine(handle, line);
+    serial::Purge(handle);
     if (!failure.ok())
-        d->events->PushError(period, {failure.op, static_cast<int>(failure.error)});
+        *stepFailure = PortError{failure.op, static_cast<int>(failure.error)};
     return {};
 }
 
-DeviceAccess CComPort::LastOpenDeviceAccess() const {
-    return {}; // Windows names no owner of a port
-}
+} // namespace
 
-bool CComPort::StartMonitoring() {
-    std::lock_guard lock(d->mutex);
-    if (d->handle == INVALID_HANDLE_VALUE || d->closing || !d->stopEvent || !d->writeEvent)
-        return false;
-    if (d->thread.joinable())
-        return d->threadAlive;
-    try {
-        d->threadAlive = true;
-        d->thread = std::thread(&Impl::Monitor, d.get(), d->handle, d->period);
-    } catch (const std::system_error&) {
-        d->threadAlive = false;
-        return false;
-    }
-    return true;
-}
-
-void CComPort::Write(std::string_view text) {
-    std::lock_guard lock(d->mutex);
-    if (d->handle == INVALID_HANDLE_VALUE || d->closing || !d->writeEvent)
-        return;
-    d->writeSlot.assign(text);
-    d->writePending = true;
-    // What was received and not yet delivered is stale for the new command: dropped now; the
-    // monitor thread purges the driver's queues when it performs the write. (Lock order: port,
-    // then events.)
-    d->events->Discard(d->period);
-    SetEvent(d->writeEvent);
-}
-
-void CComPort::Close() {
-    d->events->Detach();
-    std::lock_guard lock(d->mutex);
-    d->writeSlot.clear();
-    d->writePending = false;
-    if (d->thread.joinable() && d->threadAlive) {
-        d->closing = true;
-        SetEvent(d->stopEvent);
-        return;
-    }
-    d->ClosePortLocked(d->handle);
-}
-
-bool CComPort::IsMonitoring() const {
-    std::lock_guard lock(d->mutex);
-    return d->threadAlive;
-}
-
-bool CComPort::IsOpen() const {
-    std::lock_guard lock(d->mutex);
-    return d->handle != INVALID_HANDLE_VALUE && !d->closing;
-}
-
-std::string CComPort::PortName() const {
-    std::lock_guard lock(d->mutex);
-    return d->portName;
+std::unique_ptr<serial::PortCore> serial::CreatePlatformPort() {
+    return std::make_unique<Win32Port>();
 }

@@ -38,38 +38,33 @@ FailureKind ErrorOfOpen(int e) {
     }
 }
 
-std::string GroupName(gid_t gid) {
+// The name of a user or group in the system's database (getpwuid_r, getgrgid_r), or its number
+// when it has none.
+template <class Entry, class Id>
+std::string NameOf(Id id, int (*lookUp)(Id, Entry*, char*, std::size_t, Entry**),
+                   char* Entry::*name) {
     std::vector<char> buffer(1024);
-    group entry{};
-    group* found = nullptr;
+    Entry entry{};
+    Entry* found = nullptr;
     for (;;) {
-        const int rc = getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+        const int rc = lookUp(id, &entry, buffer.data(), buffer.size(), &found);
         if (rc == ERANGE && buffer.size() < (1u << 20)) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
         break;
     }
-    if (found && found->gr_name)
-        return found->gr_name;
-    return std::to_string(gid);
+    if (found && found->*name)
+        return found->*name;
+    return std::to_string(id);
+}
+
+std::string GroupName(gid_t gid) {
+    return NameOf<group>(gid, getgrgid_r, &group::gr_name);
 }
 
 std::string UserName(uid_t uid) {
-    std::vector<char> buffer(1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    for (;;) {
-        const int rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        break;
-    }
-    if (found && found->pw_name)
-        return found->pw_name;
-    return std::to_string(uid);
+    return NameOf<passwd>(uid, getpwuid_r, &passwd::pw_name);
 }
 
 DeviceAccess AccessOf(const struct stat& st) {

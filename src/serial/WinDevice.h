@@ -3,14 +3,7 @@
 // purging and closing. Plain functions on a handle; they hold no state and take no lock, so the
 // caller decides which thread may use the handle (see CComPortWin32.cpp). Built only for Windows.
 #include "serial/CComPort.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/WinApi.h"
 
 #include <string>
 

@@ -1,14 +1,7 @@
 #include "serial/WinText.h"
 
 #include "serial/CComPort.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/WinApi.h"
 
 namespace serial {
 

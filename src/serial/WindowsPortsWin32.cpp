@@ -1,14 +1,7 @@
 #include "serial/WindowsPorts.h"
 
+#include "serial/WinApi.h"
 #include "serial/WinText.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <algorithm>
 

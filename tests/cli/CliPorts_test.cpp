@@ -9,7 +9,6 @@
 #include <QThread>
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,29 +132,19 @@ TEST_F(PortFailures, ASecondReaderIsNamedBeforeAnythingIsSent) {
 
 TEST_F(PortFailures, APortTheUserMayNotOpenSaysWhichGroupToJoin) {
     // The pseudo-terminal as a serial adapter comes: root:dialout, 0660; run as nobody.
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to run the program as another user";
-    const passwd* nobody = getpwnam("nobody");
+    const testsupport::ProgramAsNobody program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    if (!program.SkipReason().empty())
+        GTEST_SKIP() << program.SkipReason();
     const group* dialout = getgrnam("dialout");
-    if (!nobody || !dialout)
-        GTEST_SKIP() << "no user nobody or group dialout";
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
-    if (program.Path().isEmpty())
-        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
-                     << program.Why().toStdString();
+    if (!dialout)
+        GTEST_SKIP() << "no group dialout";
     const QByteArray native = m_sim->SlavePath().toLocal8Bit();
     ASSERT_EQ(chown(native.constData(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(chmod(native.constData(), 0660), 0);
     QProcess p;
-    p.setProgram(program.Path());
+    program.Prepare(p);
     p.setArguments({"set-clock", "--port", m_sim->SlavePath()});
     p.setStandardInputFile(QProcess::nullDevice());
-    p.setChildProcessModifier([uid, gid] {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(99);
-    });
     p.start();
     ASSERT_TRUE(p.waitForFinished(30000));
     const QByteArray err = p.readAllStandardError();

@@ -12,9 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <grp.h>
 #include <pty.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,19 +281,10 @@ TEST_F(Program, OnATerminalDeleteAsksAndADeclineSendsNothing) {
 }
 
 TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to run the program as another user";
-    const passwd* nobody = getpwnam("nobody");
-    if (!nobody)
-        GTEST_SKIP() << "no user nobody";
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
-    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
-    if (program.Path().isEmpty())
-        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
-                     << program.Why().toStdString();
-    if (!testsupport::UserCanReach(QFileInfo(m_dir.path()).path(), uid, gid))
+    const testsupport::ProgramAsNobody program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    if (!program.SkipReason().empty())
+        GTEST_SKIP() << program.SkipReason();
+    if (!testsupport::UserCanReach(QFileInfo(m_dir.path()).path(), program.Uid(), program.Gid()))
         GTEST_SKIP() << "user nobody cannot reach the test's temporary directory "
                      << m_dir.path().toStdString();
     // A directory the user can see into but not write; the meter's port is open to all.
@@ -304,13 +293,9 @@ TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
                                                         QFile::ExeOther));
     ASSERT_EQ(chmod(m_sim->SlavePath().toLocal8Bit().constData(), 0666), 0);
     QProcess p;
-    p.setProgram(program.Path());
+    program.Prepare(p);
     p.setArguments({"download", "--port", m_sim->SlavePath(), "-o", Path("out.xlsx")});
     p.setStandardInputFile(QProcess::nullDevice());
-    p.setChildProcessModifier([uid, gid] {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(99);
-    });
     p.start();
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), cli::EXIT_FILE) << p.readAllStandardError().toStdString();

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,19 +150,12 @@ TEST_F(MachineCheck, AProcessThatEndedDuringTheScanIsNotAnUnseenOne) {
 }
 
 TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to run the check as another user";
-    const passwd* nobody = getpwnam("nobody");
+    const testsupport::ProgramAsNobody program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    if (!program.SkipReason().empty())
+        GTEST_SKIP() << program.SkipReason();
     const group* dialout = getgrnam("dialout");
-    if (!nobody || !dialout)
-        GTEST_SKIP() << "no user nobody or group dialout";
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
-    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
-    if (program.Path().isEmpty())
-        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
-                     << program.Why().toStdString();
+    if (!dialout)
+        GTEST_SKIP() << "no group dialout";
     // The pseudo-terminal as a serial adapter comes: root:dialout, 0660.
     const QByteArray native = m_port.toLocal8Bit();
     ASSERT_EQ(chown(native.constData(), 0, dialout->gr_gid), 0);
@@ -178,13 +170,8 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
                            Run{{"doctor", "--json", "--probe", m_port}, 1}}) {
         SCOPED_TRACE(run.args.join(' ').toStdString());
         QProcess check;
-        check.setProgram(program.Path());
+        program.Prepare(check);
         check.setArguments(run.args);
-        check.setChildProcessModifier([uid, gid] {
-            // Between fork and exec: only plain system calls.
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-                _exit(99);
-        });
         check.start();
         ASSERT_TRUE(check.waitForFinished(30000));
         ASSERT_EQ(check.exitCode(), run.code) << check.readAllStandardError().toStdString();

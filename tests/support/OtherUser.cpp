@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -59,6 +62,36 @@ ProgramCopy::ProgramCopy(const QString& program, uid_t uid, gid_t gid) {
         m_why = QStringLiteral("no temporary directory (%1) is reachable for uid %2")
                     .arg(places.join(QStringLiteral(", ")))
                     .arg(uid);
+}
+
+ProgramAsNobody::ProgramAsNobody(const QString& program) {
+    if (getuid() != 0) {
+        m_skip = "needs root to run the program as another user";
+        return;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) {
+        m_skip = "no user nobody";
+        return;
+    }
+    m_uid = nobody->pw_uid;
+    m_gid = nobody->pw_gid;
+    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
+    m_copy = std::make_unique<ProgramCopy>(program, m_uid, m_gid);
+    if (m_copy->Path().isEmpty())
+        m_skip = "the program cannot be put where user nobody may run it: " +
+                 m_copy->Why().toStdString();
+}
+
+void ProgramAsNobody::Prepare(QProcess& process) const {
+    process.setProgram(m_copy ? m_copy->Path() : QString());
+    const uid_t uid = m_uid;
+    const gid_t gid = m_gid;
+    process.setChildProcessModifier([uid, gid] {
+        // Between fork and exec: only plain system calls.
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(99);
+    });
 }
 
 } // namespace testsupport
