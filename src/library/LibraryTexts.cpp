@@ -36,7 +36,9 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
         t.deleteFromLibrary = QStringLiteral("从结果库删除");
         t.close = QStringLiteral("关闭");
         t.countFormat = QStringLiteral("共 %1 条记录");
+        t.countOne = t.countFormat.arg(1);
         t.askDelete = QStringLiteral("确定从结果库删除选中的 %1 条记录吗？");
+        t.askDeleteOne = t.askDelete.arg(1);
         t.nothingSelected = QStringLiteral("请先选择记录");
         t.waitHistory = QStringLiteral("请等待历史数据读取结束");
         t.storeFailed = QStringLiteral("测试结果库无法写入，记录暂存在内存中：%1");
@@ -82,7 +84,9 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
     t.deleteFromLibrary = QStringLiteral("Delete from library");
     t.close = QStringLiteral("Close");
     t.countFormat = QStringLiteral("%1 records");
+    t.countOne = QStringLiteral("1 record");
     t.askDelete = QStringLiteral("Delete the %1 selected records from the results library?");
+    t.askDeleteOne = QStringLiteral("Delete the selected record from the results library?");
     t.nothingSelected = QStringLiteral("Select records first.");
     t.waitHistory = QStringLiteral("Please wait until the history data reading has finished.");
     t.storeFailed =

@@ -20,8 +20,10 @@ struct LibraryTexts {
     QString anyWavelength, anySource, anyVerdict, pass, fail, noProfile;
     QString sourceDownload, sourceRealTime, sourceFile;
     QString apply, reset, showInTextPage, deleteFromLibrary, close;
-    QString countFormat; // "%1 records"
-    QString askDelete;   // "%1": number of records
+    QString countFormat;  // "%1 records"
+    QString countOne;     // the count of exactly one record
+    QString askDelete;    // "%1": number of records
+    QString askDeleteOne; // the question for exactly one record
     QString nothingSelected;
     QString waitHistory;     // Show is refused during a history download
     QString storeFailed;     // status pane: records cannot be stored; "%1" the reason

@@ -112,6 +112,7 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
 
     auto* buttons = new QHBoxLayout;
     m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("count"));
     auto* show = new QPushButton(m_texts.showInTextPage, this);
     auto* remove = new QPushButton(m_texts.deleteFromLibrary, this);
     auto* close = new QPushButton(m_texts.close, this);
@@ -254,8 +255,9 @@ void CLibraryWindow::ShowCount() {
         m_count->setText(m_texts.readFailed.arg(FailureReason(m_language, m_model.LastError())));
         return;
     }
-    m_count->setText(m_model.Counting() ? m_texts.countFormat.arg(QStringLiteral("..."))
-                                        : m_texts.countFormat.arg(m_model.Count()));
+    m_count->setText(m_model.Counting()     ? m_texts.countFormat.arg(QStringLiteral("..."))
+                     : m_model.Count() == 1 ? m_texts.countOne
+                                            : m_texts.countFormat.arg(m_model.Count()));
 }
 
 void CLibraryWindow::ShowError(const Outcome& outcome) {
@@ -303,7 +305,7 @@ void CLibraryWindow::DeleteSelectedFromLibrary() {
         ShowMessageBox(box);
         return;
     }
-    box.text = m_texts.askDelete.arg(ids.size());
+    box.text = ids.size() == 1 ? m_texts.askDeleteOne : m_texts.askDelete.arg(ids.size());
     box.buttons = MsgButtons::YesNo;
     box.icon = MsgIcon::Question;
     if (ShowMessageBox(box) != MsgAnswer::Yes)

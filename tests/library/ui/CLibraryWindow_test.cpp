@@ -70,6 +70,25 @@ TEST_F(LibraryWindow, IsBroughtBackWhenMinimisedAndShowsEveryTextWhole) {
     }
 }
 
+TEST_F(LibraryWindow, TheCountSaysOneRecordAndThenTwoRecords) {
+    CLibraryWindow window(m_lib, LANG_EN_BRANDED, {});
+    window.Present();
+    auto* count = window.findChild<QLabel*>(QStringLiteral("count"));
+    ASSERT_NE(count, nullptr);
+    QTest::qWaitFor([&] { return count->text() == QStringLiteral("1 record"); });
+    EXPECT_EQ(count->text(), QStringLiteral("1 record"));
+    MeasurementRecord r;
+    r[COL_NO] = "2";
+    r[COL_WAVELENGTH] = "1310";
+    r[COL_LINEAR] = "2.00uW";
+    r[COL_LOG] = "-27.00";
+    r[COL_TEST_TIME] = "2026/12/29 08:00:00";
+    ASSERT_TRUE(m_lib.StoreRecords(m_source, std::vector{r}, {}, &m_ids));
+    window.Refresh();
+    QTest::qWaitFor([&] { return count->text() == QStringLiteral("2 records"); });
+    EXPECT_EQ(count->text(), QStringLiteral("2 records"));
+}
+
 TEST_F(LibraryWindow, ADeleteWithoutTheMetersReplyIsShownAsRequested) {
     const QDateTime when = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(m_lib.MarkDeleteRequested(m_ids, when));
