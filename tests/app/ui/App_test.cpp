@@ -160,7 +160,9 @@ TEST_F(AppTest, AFileNamedAtStartIsOpenedAsOpenDoes) {
         OpenAtStart(*app.MainFrame(), dir.filePath("h.hif"));
         // The pages come with the view's page creation timer, the file right after them.
         EXPECT_EQ(g_pPage1, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(g_pPage1 != nullptr && g_pPage1->Store().RowCount() == 3, 5000);
+        // (QTRY_ macros would end the test silently: gtest does not see QTest's failures.)
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return g_pPage1 != nullptr && g_pPage1->Store().RowCount() == 3; }, 5000));
         EXPECT_EQ(g_pPage1->Files().FilePath(), dir.filePath("h.hif"));
         EXPECT_EQ(g_pPage1->Store().RowCount(), 3);
         EXPECT_TRUE(boxes.empty());
@@ -169,7 +171,7 @@ TEST_F(AppTest, AFileNamedAtStartIsOpenedAsOpenDoes) {
     {
         CPM3200_ProjectApp app;
         ASSERT_TRUE(app.InitInstance());
-        QTRY_VERIFY_WITH_TIMEOUT(g_pPage1 != nullptr, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return g_pPage1 != nullptr; }, 5000));
         // Once the pages exist, the file is opened at once.
         OpenAtStart(*app.MainFrame(), dir.filePath("missing.hif"));
         for (int i = 0; i < 3; ++i)
