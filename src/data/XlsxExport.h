@@ -20,7 +20,6 @@
 
 #include <QString>
 #include <QTemporaryFile>
-#include <memory>
 #include <span>
 
 class ITableSource;
