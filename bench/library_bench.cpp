@@ -165,11 +165,37 @@ void BM_CommitOfTwentyRecordsNormal(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitOfTwentyRecordsNormal)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Export of a library of kRecords records to CSV through pm3200-cli's writer (one statement,
-// rows written as they are read). With PM_BENCH_LIBRARY_DIR set the library is made there (as
-// pm3200/library.sqlite, for XDG_DATA_HOME) and kept, for timing the whole pm3200-cli against
-// the sqlite3 shell with farm-bench; PM_BENCH_RECORDS sets the number of records.
-void BM_Export100kToCsv(benchmark::State& state) {
+// The resident set now.
+qint64 ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// The peak resident set since the last ResetPeakResident (the kernel's high-water mark).
+void ResetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+qint64 PeakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// Export of a library of kRecords records to CSV or a workbook through pm3200-cli's writer (one
+// statement, rows written as they are read). With PM_BENCH_LIBRARY_DIR set the library is made
+// there (as pm3200/library.sqlite, for XDG_DATA_HOME) and kept, for timing the whole pm3200-cli
+// against the sqlite3 shell with farm-bench; PM_BENCH_RECORDS sets the number of records.
+// Reported besides the time: how far the export raised the peak resident set.
+void ExportLibrary(benchmark::State& state, cli::FileKind kind, const QString& fileName) {
     QTemporaryDir temp;
     const QByteArray keep = qgetenv("PM_BENCH_LIBRARY_DIR");
     const QString dir = keep.isEmpty() ? temp.path() : QString::fromLocal8Bit(keep);
@@ -202,7 +228,7 @@ void BM_Export100kToCsv(benchmark::State& state) {
         state.SkipWithError("library not opened");
         return;
     }
-    const QString out = temp.filePath(QStringLiteral("export.csv"));
+    const QString out = temp.filePath(fileName);
     struct : cli::IConsole {
         void Out(const QString&) override {}
         void OutBytes(const QByteArray&) override {}
@@ -211,28 +237,36 @@ void BM_Export100kToCsv(benchmark::State& state) {
         bool InIsTerminal() const override { return false; }
         std::optional<QString> ReadLine() override { return std::nullopt; }
     } console;
+    const CMainTexts texts = LoadMainTexts(LANG_EN_BRANDED);
+    malloc_trim(0);
+    const qint64 before = ResidentBytes();
+    ResetPeakResident();
     for (auto _ : state) {
-        const cli::LibraryFileResult result = cli::WriteLibraryRecords(
-            lib, {}, cli::FileKind::Csv, out, LoadMainTexts(LANG_EN_BRANDED), nullptr, console);
+        const cli::LibraryFileResult result =
+            cli::WriteLibraryRecords(lib, {}, kind, out, texts, nullptr, console);
         if (!result.outcome) {
             state.SkipWithError("export failed");
             return;
         }
     }
     state.SetItemsProcessed(state.iterations() * records);
+    state.counters["peak_resident_growth_MiB"] =
+        static_cast<double>(PeakResidentBytes() - before) / (1024.0 * 1024.0);
+}
+
+void BM_Export100kToCsv(benchmark::State& state) {
+    ExportLibrary(state, cli::FileKind::Csv, QStringLiteral("export.csv"));
 }
 BENCHMARK(BM_Export100kToCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Export100kToXlsx(benchmark::State& state) {
+    ExportLibrary(state, cli::FileKind::Xlsx, QStringLiteral("export.xlsx"));
+}
+BENCHMARK(BM_Export100kToXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Resident memory per row of a 100k-record download: the rows alone, and the rows with the
 // recorder keeping them in a library (written every 5000 rows as the timer would). The figure
 // is the growth of the resident set (heap, SQLite's page cache, mapped pages of the file).
-qint64 ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
 
 void ResidentPerRow(benchmark::State& state, bool withLibrary) {
     double perRow = 0;

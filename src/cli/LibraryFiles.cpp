@@ -7,8 +7,12 @@
 #include "data/DataFiles.h"
 #include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
+#include "data/XlsxExport.h"
+#include "limits/LimitSummary.h"
 
 #include <QSaveFile>
+#include <optional>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -72,6 +76,47 @@ MeasurementRecord RecordOf(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>
     return r;
 }
 
+// The workbook as the window's Export writes it for the same rows, written row by row as the
+// records are read.
+template <typename Visit>
+LibraryFileResult WriteWorkbook(Visit& visit, const CRecordStore& layout, const QString& path,
+                                const WorkbookSummary* summary) {
+    LibraryFileResult result;
+    const int columns = layout.ColumnCount();
+    std::vector<QByteArray> titles;
+    for (int c = 0; c < columns; ++c)
+        titles.push_back(layout.ColumnTitle(c));
+    xlsxexport::CXlsxWriter book(path);
+    if (Outcome begun = book.Begin(titles); !begun) {
+        (void)book.Finish(nullptr);
+        result.outcome = std::move(begun);
+        return result;
+    }
+    // The window judges only a table of the measurement columns.
+    std::optional<limits::CSummaryBuilder> tally;
+    if (summary && columns == MEASUREMENT_COLUMNS)
+        tally.emplace(summary->profile);
+    std::vector<QByteArrayView> row(static_cast<size_t>(columns));
+    Outcome read = visit([&](const std::array<QByteArrayView, MEASUREMENT_COLUMNS>& cells) {
+        for (int c = 0; c < columns; ++c)
+            row[static_cast<size_t>(c)] = c < MEASUREMENT_COLUMNS ? cells[c] : QByteArrayView();
+        if (tally)
+            tally->Add(static_cast<int>(result.written), cells[COL_NO], cells[COL_WAVELENGTH],
+                       cells[COL_LOG]);
+        ++result.written;
+        return book.WriteRow(row);
+    });
+    std::optional<xlsxexport::SummarySheet> sheet;
+    if (tally)
+        sheet.emplace(
+            xlsxexport::SummarySheet{tally->Result(), limits::LoadLimitTexts(summary->language)});
+    // A failed write stops the reading (it is the writer's failure that is reported then).
+    Outcome finished = book.Finish(read && sheet ? &*sheet : nullptr);
+    result.libraryFailed = !read;
+    result.outcome = read ? std::move(finished) : std::move(read);
+    return result;
+}
+
 } // namespace
 
 LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
@@ -100,17 +145,8 @@ LibraryFileResult WriteLibraryRecords(const library::CResultsLibrary& library,
     layouts::ApplyMeasurementLayout(layout, texts, layouts::kDownloadDescriptionWidth);
 
     if (kind == FileKind::Xlsx) {
-        // Test time, then as stored.
-        Outcome read = visit([&](const std::array<QByteArrayView, MEASUREMENT_COLUMNS>& cells) {
-            const int row = layout.InsertRow(layout.RowCount(), cells[COL_NO].toByteArray());
-            for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
-                layout.SetCellText(row, c, cells[c].toByteArray());
-            return true;
-        });
-        if (!read)
-            return readFailed(read);
-        *written = layout.RowCount();
-        return done(WriteOutput(layout, kind, path, console, summary));
+        // Test time, then as stored; the summary is counted as the rows go by.
+        return WriteWorkbook(visit, layout, path, summary);
     }
     if (kind != FileKind::History && kind != FileKind::RealTime && kind != FileKind::Csv)
         return done(WriteOutput(layout, kind, path, console, summary)); // cannot be written

@@ -1,8 +1,8 @@
 #pragma once
 // Stored records of the results library written into a file, with the bytes the window's Save
 // or Export writes for the same rows. The data files and CSV are written as the library's one
-// statement reads the records (memory stays flat however many there are); a workbook collects
-// its rows first (the workbook writer needs them all).
+// statement reads the records (memory stays flat however many there are), a workbook too (its
+// writer keeps one row; the "Summary" sheet's counts are taken as the rows go by).
 //
 // Thread ownership: the thread that owns the library.
 #include "base/Outcome.h"

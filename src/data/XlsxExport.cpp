@@ -1,12 +1,12 @@
 #include "data/XlsxExport.h"
 
-#include "common/AtomicFile.h"
 #include "data/TableSource.h"
 #include "text/GbkCodec.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
+#include <QSaveFile>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace xlsxexport {
@@ -21,39 +21,56 @@ QString LibraryError(const char* step, lxw_error error) {
                                         QString::fromUtf8(lxw_strerror(error)));
 }
 
-// Fills the sheet; returns the first error.
-lxw_error FillSheet(lxw_workbook* book, const ITableSource& table, const char** step) {
-    *step = "add the sheet";
-    lxw_worksheet* sheet = workbook_add_worksheet(book, kSheetName);
-    if (!sheet)
-        return LXW_ERROR_MEMORY_MALLOC_FAILED;
-    *step = "add the cell format";
-    lxw_format* format = workbook_add_format(book);
-    if (!format)
-        return LXW_ERROR_MEMORY_MALLOC_FAILED;
-    format_set_align(format, LXW_ALIGN_LEFT);
-    format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
-
-    *step = "set the column width";
-    if (const lxw_error e = worksheet_set_column(sheet, 0, LXW_COL_MAX - 1, kColumnWidth, format))
-        return e;
-    const auto put = [&](int row, int col, const QByteArray& gbkText) {
-        const QByteArray utf8 = gbk::ToUnicode(gbkText).toUtf8();
-        return worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
-                                      static_cast<lxw_col_t>(col), utf8.constData(), format);
+// Copies the built workbook to `path` a piece at a time, atomically: either the whole new file
+// is there or the old one is untouched.
+Outcome CopyIntoPlace(const QString& built, const QString& path) {
+    QFile from(built);
+    if (!from.open(QIODevice::ReadOnly))
+        return Failure(QStringLiteral("temporary file: ") + from.errorString());
+    if (from.size() == 0)
+        return Failure(QStringLiteral("temporary file: the workbook is empty"));
+    QSaveFile to(path);
+    // Unbuffered, so that a short write (a full disk, a file size limit) is seen here.
+    if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Outcome::Failure(to.error() == QFileDevice::PermissionsError
+                                    ? FailureKind::PermissionDenied
+                                    : FailureKind::Io,
+                                to.errorString());
+    const auto fail = [&to](const QString& fallback) {
+        const QString error = to.errorString().isEmpty() ? fallback : to.errorString();
+        const FailureKind kind = to.error() == QFileDevice::PermissionsError
+                                     ? FailureKind::PermissionDenied
+                                     : FailureKind::Io;
+        to.cancelWriting();
+        return Outcome::Failure(kind, error);
     };
-    const int cols = table.ColumnCount();
-    const int rows = table.RowCount();
-    *step = "write the titles";
-    for (int c = 0; c < cols; ++c)
-        if (const lxw_error e = put(0, c, table.ColumnTitle(c)))
-            return e;
-    *step = "write the cells";
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (const lxw_error e = put(r + 1, c, table.CellText(r, c)))
-                return e;
-    return LXW_NO_ERROR;
+    constexpr qint64 kPiece = 256 * 1024;
+    std::vector<char> piece(kPiece);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = from.read(piece.data(), kPiece);
+        if (n < 0) {
+            to.cancelWriting();
+            return Failure(QStringLiteral("temporary file: ") + from.errorString());
+        }
+        if (n == 0)
+            break;
+        for (qint64 done = 0; done < n;) {
+            const qint64 w = to.write(piece.data() + done, n - done);
+            if (w <= 0)
+                return fail(QStringLiteral("write error"));
+            done += w;
+        }
+        copied += n;
+    }
+    if (to.size() != copied)
+        return fail(QStringLiteral("the file was not written completely"));
+    if (!to.commit())
+        return Outcome::Failure(to.error() == QFileDevice::PermissionsError
+                                    ? FailureKind::PermissionDenied
+                                    : FailureKind::Io,
+                                to.errorString());
+    return Outcome::Success();
 }
 
 // Fills the summary sheet; returns the first error.
@@ -73,8 +90,6 @@ lxw_error FillSummarySheet(lxw_workbook* book, const SummarySheet& sheetData, co
         format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
     }
     format_set_bold(bold);
-    if (const lxw_error e = worksheet_set_column(sheet, 0, LXW_COL_MAX - 1, kColumnWidth, format))
-        return e;
 
     lxw_error error = LXW_NO_ERROR;
     const auto text = [&](int row, int col, const QString& value, lxw_format* f) {
@@ -126,45 +141,139 @@ lxw_error FillSummarySheet(lxw_workbook* book, const SummarySheet& sheetData, co
     row += 2;
     text(row, 0, t.failedRows, bold);
     text(row, 1, t.noValueRows, bold);
-    for (int i = 0; i < s.failedRows.size(); ++i)
-        text(row + 1 + i, 0, gbk::ToUnicode(s.failedRows[i]), format);
-    for (int i = 0; i < s.noValueRows.size(); ++i)
-        text(row + 1 + i, 1, gbk::ToUnicode(s.noValueRows[i]), format);
+    // Row by row: the writer keeps only the current row.
+    for (qsizetype i = 0; i < std::max(s.failedRows.size(), s.noValueRows.size()); ++i) {
+        if (i < s.failedRows.size())
+            text(row + 1 + int(i), 0, gbk::ToUnicode(s.failedRows[i]), format);
+        if (i < s.noValueRows.size())
+            text(row + 1 + int(i), 1, gbk::ToUnicode(s.noValueRows[i]), format);
+    }
+    // Last, as on "TestSheet" (see CXlsxWriter::Finish).
+    if (!error)
+        error = worksheet_set_column(sheet, 0, LXW_COL_MAX - 1, kColumnWidth, format);
     return error;
 }
 
 } // namespace
 
+CXlsxWriter::CXlsxWriter(QString path)
+    : m_path(std::move(path)),
+      m_temp(QDir::tempPath() + QStringLiteral("/pm3200-export-XXXXXX.xlsx")) {}
+
+CXlsxWriter::~CXlsxWriter() {
+    if (m_book)
+        (void)workbook_close(m_book); // frees it; the temporary file is removed with m_temp
+}
+
+bool CXlsxWriter::Check(int error) {
+    if (error == LXW_NO_ERROR)
+        return true;
+    if (m_failure)
+        m_failure = Failure(LibraryError(m_step, static_cast<lxw_error>(error)));
+    return false;
+}
+
+Outcome CXlsxWriter::Begin(std::span<const QByteArray> titles) {
+    if (!m_temp.open())
+        return m_failure = Failure(QStringLiteral("temporary file: ") + m_temp.errorString());
+    const QByteArray tempName = QFile::encodeName(m_temp.fileName());
+    m_temp.close(); // the writer opens the file by name; the object removes it at the end
+
+    // The rows wait in temporary files beside the others the program makes.
+    const QByteArray tempDir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tempDir.constData());
+    m_book = workbook_new_opt(tempName.constData(), &options);
+    if (!m_book)
+        return m_failure = Outcome::Failure(FailureKind::WriterUnavailable,
+                                            QStringLiteral("the workbook writer could not be "
+                                                           "created"));
+    m_step = "add the sheet";
+    m_sheet = workbook_add_worksheet(m_book, kSheetName);
+    if (!m_sheet && !Check(LXW_ERROR_MEMORY_MALLOC_FAILED))
+        return m_failure;
+    m_step = "add the cell format";
+    m_format = workbook_add_format(m_book);
+    if (!m_format && !Check(LXW_ERROR_MEMORY_MALLOC_FAILED))
+        return m_failure;
+    format_set_align(m_format, LXW_ALIGN_LEFT);
+    format_set_align(m_format, LXW_ALIGN_VERTICAL_TOP);
+    m_step = "write the titles";
+    for (int c = 0; c < static_cast<int>(titles.size()); ++c)
+        if (!Put(0, c, titles[static_cast<size_t>(c)]))
+            return m_failure;
+    m_nextRow = 1;
+    m_step = "write the cells";
+    return m_failure;
+}
+
+bool CXlsxWriter::Put(int row, int col, QByteArrayView gbkText) {
+    const QByteArray utf8 = gbk::ToUnicode(gbkText.toByteArray()).toUtf8();
+    return Check(worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row),
+                                        static_cast<lxw_col_t>(col), utf8.constData(), m_format));
+}
+
+bool CXlsxWriter::WriteRow(std::span<const QByteArrayView> cells) {
+    if (!m_failure || !m_sheet)
+        return false;
+    const int row = m_nextRow++;
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c)
+        if (!Put(row, c, cells[static_cast<size_t>(c)]))
+            return false;
+    return true;
+}
+
+Outcome CXlsxWriter::Finish(const SummarySheet* summary) {
+    if (!m_book)
+        return m_failure.Ok() ? Failure(QStringLiteral("the workbook was not begun")) : m_failure;
+    // The widths go in last: the writer keeps them until it saves, and a sheet whose columns
+    // all have a format would otherwise have every row walk all of its columns.
+    m_step = "set the column width";
+    if (m_failure)
+        Check(worksheet_set_column(m_sheet, 0, LXW_COL_MAX - 1, kColumnWidth, m_format));
+    if (m_failure && summary) {
+        const char* step = m_step;
+        if (const lxw_error e = FillSummarySheet(m_book, *summary, &step); e) {
+            m_step = step;
+            Check(e);
+        }
+    }
+    // Closing frees the workbook in every case; after a failure its file is discarded.
+    const lxw_error closeError = workbook_close(m_book);
+    m_book = nullptr;
+    m_sheet = nullptr;
+    if (!m_failure)
+        return m_failure;
+    m_step = "save the workbook";
+    if (!Check(closeError))
+        return m_failure;
+    return m_failure = CopyIntoPlace(m_temp.fileName(), m_path);
+}
+
 Outcome ExportXlsx(const ITableSource& table, const QString& path, const SummarySheet* summary) {
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/pm3200-export-XXXXXX.xlsx"));
-    if (!temp.open())
-        return Failure(QStringLiteral("temporary file: ") + temp.errorString());
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    temp.close(); // the writer opens the file by name; the object removes it at the end
-
-    lxw_workbook* book = workbook_new(tempName.constData());
-    if (!book)
-        return Outcome::Failure(FailureKind::WriterUnavailable,
-                                QStringLiteral("the workbook writer could not be created"));
-    const char* step = "";
-    lxw_error fillError = FillSheet(book, table, &step);
-    if (!fillError && summary)
-        fillError = FillSummarySheet(book, *summary, &step);
-    // Closing frees the workbook in every case; after a fill error its file is discarded.
-    const lxw_error closeError = workbook_close(book);
-    if (fillError)
-        return Failure(LibraryError(step, fillError));
-    if (closeError)
-        return Failure(LibraryError("save the workbook", closeError));
-
-    QFile built(temp.fileName());
-    if (!built.open(QIODevice::ReadOnly))
-        return Failure(QStringLiteral("temporary file: ") + built.errorString());
-    const QByteArray bytes = built.readAll();
-    if (built.error() != QFileDevice::NoError || bytes.isEmpty())
-        return Failure(QStringLiteral("temporary file: ") + built.errorString());
-    built.close();
-    return WriteFileAtomically(path, bytes);
+    CXlsxWriter writer(path);
+    const int cols = table.ColumnCount();
+    std::vector<QByteArray> titles;
+    titles.reserve(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c)
+        titles.push_back(table.ColumnTitle(c));
+    if (Outcome begun = writer.Begin(titles); !begun) {
+        (void)writer.Finish(nullptr);
+        return begun;
+    }
+    std::vector<QByteArray> texts(static_cast<size_t>(cols));
+    std::vector<QByteArrayView> cells(static_cast<size_t>(cols));
+    const int rows = table.RowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            texts[static_cast<size_t>(c)] = table.CellText(r, c);
+            cells[static_cast<size_t>(c)] = texts[static_cast<size_t>(c)];
+        }
+        if (!writer.WriteRow(cells))
+            break;
+    }
+    return writer.Finish(summary);
 }
 
 QString XlsxPath(const QString& chosen) {

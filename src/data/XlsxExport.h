@@ -7,17 +7,25 @@
 // wavelength with its limit and the counts of each verdict, a total row, and the numbers of the
 // failed rows and of the rows without a value. "TestSheet" is the same with or without it.
 //
-// The workbook is built in a temporary file and then put in place atomically, so a failure
-// leaves an existing file at the chosen path untouched.
+// The writer runs in its constant-memory mode: each row goes to a temporary file as soon as the
+// next one begins (texts are written in the cells, not in a shared table), so a workbook of any
+// number of rows is written with flat memory. The workbook is built in a temporary file and
+// then copied into place atomically, so a failure leaves an existing file at the chosen path
+// untouched.
 //
-// Thread ownership: none (pure functions apart from the files they write).
+// Thread ownership: none (the writer belongs to the thread that uses it).
 #include "base/Outcome.h"
 #include "limits/LimitSummary.h"
 #include "limits/LimitTexts.h"
 
 #include <QString>
+#include <QTemporaryFile>
+#include <span>
 
 class ITableSource;
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
 
 namespace xlsxexport {
 
@@ -29,6 +37,36 @@ inline constexpr char kSummarySheetName[] = "Summary";
 struct SummarySheet {
     limits::LimitSummary summary;
     limits::LimitTexts texts;
+};
+
+// A workbook written one row of "TestSheet" at a time: Begin, a WriteRow per row, Finish.
+// After a failure the later calls do nothing and Finish reports the first failure.
+class CXlsxWriter {
+public:
+    explicit CXlsxWriter(QString path);
+    ~CXlsxWriter();
+    CXlsxWriter(const CXlsxWriter&) = delete;
+    CXlsxWriter& operator=(const CXlsxWriter&) = delete;
+
+    // Creates the workbook and writes the column titles (GBK).
+    Outcome Begin(std::span<const QByteArray> titles);
+    // The cells of the next row (GBK); false once something failed.
+    bool WriteRow(std::span<const QByteArrayView> cells);
+    // Adds the summary sheet (or none for null), saves the workbook and puts it in place.
+    Outcome Finish(const SummarySheet* summary);
+
+private:
+    bool Put(int row, int col, QByteArrayView gbkText);
+    bool Check(int error); // records the writer's error (lxw_error) of m_step; false for one
+
+    QString m_path;
+    QTemporaryFile m_temp;
+    lxw_workbook* m_book = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    lxw_format* m_format = nullptr;
+    int m_nextRow = 0;
+    const char* m_step = "";
+    Outcome m_failure = Outcome::Success(); // the first failure
 };
 
 // Fails with WriterUnavailable when the workbook writer could not be created at all, otherwise

@@ -4,12 +4,15 @@
 #include "library/RecordValues.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 #include <algorithm>
 #include <cerrno>
@@ -323,7 +326,13 @@ Outcome CResultsLibrary::OpenFile(const QString& path, OpenMode mode) {
     QSqlQuery q(Database());
     if (!m_bReadOnly) {
         // WAL: readers (the library window, a second program) never wait for the recorder.
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+        // Switching a file that another program is making at the same moment may be refused
+        // at once, without SQLite's wait for the lock: it is tried again for as long.
+        QDeadlineTimer wait(m_nBusyTimeoutMs);
+        while (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) &&
+               (CodeOf(q.lastError()) & 0xff) == SQLITE_BUSY && !wait.hasExpired())
+            QThread::msleep(10);
+        if (q.lastError().isValid()) {
             const Outcome failed = Fail(QStringLiteral("opening the library"), q.lastError());
             Close();
             return failed;
@@ -374,6 +383,11 @@ Outcome CResultsLibrary::CheckOwnFile() {
         return Outcome::Success();
     };
     qint64 applicationId = 0, version = 0, objects = 0, libraryTables = 0;
+    // One read transaction: a program that makes the library at the same moment is seen either
+    // before or after it did, never half-way (no id yet, but tables).
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return Fail(QStringLiteral("reading the library"), q.lastError());
+    const auto end = qScopeGuard([this] { QSqlQuery(Database()).exec(QStringLiteral("COMMIT")); });
     for (const auto& [sql, value] :
          {std::pair{QStringLiteral("PRAGMA application_id"), &applicationId},
           std::pair{QStringLiteral("PRAGMA user_version"), &version},
@@ -425,8 +439,7 @@ void CResultsLibrary::Close() {
 }
 
 Outcome CResultsLibrary::CreateSchema() {
-    const int version = m_nFileVersion;
-    if (version == kSchemaVersion)
+    if (m_nFileVersion == kSchemaVersion)
         return Outcome::Success();
     return Write([&]() -> Outcome {
         QSqlQuery s(Database());
@@ -435,6 +448,14 @@ Outcome CResultsLibrary::CreateSchema() {
                 return Fail(QString::fromLatin1(what), s.lastError());
             return Outcome::Success();
         };
+        // Another program may have made or updated the library since it was checked; under the
+        // write lock its version is the one to go from.
+        if (!s.exec(QStringLiteral("PRAGMA user_version")) || !s.next())
+            return Fail(QStringLiteral("reading the library"), s.lastError());
+        const int version = s.value(0).toInt();
+        s.finish();
+        if (version == kSchemaVersion)
+            return Outcome::Success();
         if (version == 1)
             for (const char* statement : kFromSchema1)
                 if (Outcome done = run(statement, "updating the library"); !done)
