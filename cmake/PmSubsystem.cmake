@@ -62,7 +62,7 @@ function(pm_subsystem name)
         return()
     endif()
 
-    file(GLOB core_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    file(GLOB core_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
     _pm_check_relative_includes(${name} ${core_sources})
     _pm_stage_headers(${dir} ${PM_STAGE_DIR}/${name} ${name})
     _pm_library(pm_${name} scope "${core_sources}" ${PM_STAGE_DIR}/${name})

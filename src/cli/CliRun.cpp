@@ -30,11 +30,14 @@ QString MainHelp() {
         "  convert IN OUT        convert a data file (.hif, .ref, .syf) to another kind\n"
         "  doctor                check why a meter cannot be found, and how to fix it\n"
         "  library export -o FILE  export records of the results library into a file\n"
+        "  sync                  sync the results library with the team server\n"
+        "  server init|add-team|add-technician  set up a team server (its administrator)\n"
         "\n"
         "Run 'pm3200-cli <command> --help' for the options of a command.\n"
         "\n"
         "Exit codes: 0 success, 1 usage error, 2 meter not found, 3 link lost during the job,\n"
-        "4 file error, 5 the meter refused the setting.\n");
+        "4 file error, 5 the meter refused the setting, 6 the team server could not be reached\n"
+        "(or did not answer in time), 7 the team server refused.\n");
 }
 
 // The link controller's message boxes have no window here: the subcommands say what happened
@@ -208,6 +211,10 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
         return RunDoctor(rest, env);
     if (command == QLatin1String("library"))
         return RunLibrary(rest, env);
+    if (command == QLatin1String("sync"))
+        return RunSync(rest, env);
+    if (command == QLatin1String("server"))
+        return RunServer(rest, env);
     console.Err(QStringLiteral("pm3200-cli: unknown command '%1'.\nRun 'pm3200-cli --help' for "
                                "the commands.\n")
                     .arg(command));
