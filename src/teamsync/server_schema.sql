@@ -207,6 +207,9 @@ BEGIN
         RAISE EXCEPTION 'the arrays of a push differ in length' USING ERRCODE = 'invalid_parameter_value';
     END IF;
 
+    -- A push is acknowledged only once it is on disk, whatever the server's default: a client
+    -- moves its cursor on the reply, and a crash must not hand out the same numbers again.
+    PERFORM set_config('synchronous_commit', 'on', true);
     -- The team's counter row, locked until the push commits.
     SELECT last_seq INTO v_seq FROM pm3200.team_counters WHERE team_id = v_team FOR UPDATE;
 
