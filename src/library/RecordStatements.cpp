@@ -12,13 +12,17 @@ namespace {
 // One text per statement, with the same values in the same order in both forms. A record is
 // looked up by the test-time index, which holds the same-record key next to the time.
 const char kFindSql[] =
-    "SELECT id, description = x'' FROM records INDEXED BY records_time WHERE test_time_s IS ? "
-    "AND same_key = ? AND wavelength = ? AND linear_power = ? AND log_power = ? AND test_time = ?";
+    "SELECT id, occurrence, description = x'', EXISTS (SELECT 1 FROM sightings WHERE record_id = "
+    "records.id AND source_id = ?) FROM records INDEXED BY records_time WHERE test_time_s IS ? "
+    "AND same_key = ? AND wavelength = ? AND linear_power = ? AND log_power = ? AND test_time = ? "
+    "ORDER BY occurrence";
 const char kInsertSql[] =
     "INSERT INTO records (no, wavelength, linear_power, log_power, test_time, description, "
-    "wavelength_nm, log_power_dbm, test_time_s, same_key, first_source_id, stored_at) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char kFillSql[] = "UPDATE records SET description = ? WHERE id = ?";
+    "wavelength_nm, log_power_dbm, test_time_s, same_key, first_source_id, stored_at, "
+    "occurrence, change_seq, updated_at, uid) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, " PM_LIBRARY_NEW_UID ")";
+const char kFillSql[] =
+    "UPDATE records SET description = ?, updated_at = ?, change_seq = ? WHERE id = ?";
 const char kSightSql[] =
     "INSERT OR IGNORE INTO sightings (record_id, source_id, seen_at) VALUES (?, ?, ?)";
 const char kSightRangeSql[] = "INSERT OR IGNORE INTO sightings (record_id, source_id, seen_at) "
@@ -60,25 +64,26 @@ public:
         return Outcome::Success();
     }
 
-    Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64* id,
-                 bool* emptyDescription) override {
-        BindOptional(m_find, 1, n.testTimeSeconds);
-        sqlite3_bind_int64(m_find, 2, n.sameKey);
-        BindBlob(m_find, 3, r[COL_WAVELENGTH]);
-        BindBlob(m_find, 4, r[COL_LINEAR]);
-        BindBlob(m_find, 5, r[COL_LOG]);
-        BindBlob(m_find, 6, r[COL_TEST_TIME]);
-        *id = 0;
-        const int rc = sqlite3_step(m_find);
-        if (rc == SQLITE_ROW) {
-            *id = sqlite3_column_int64(m_find, 0);
-            *emptyDescription = sqlite3_column_int(m_find, 1) != 0;
-        }
+    Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
+                 std::vector<StoredCopy>* copies) override {
+        copies->clear();
+        sqlite3_bind_int64(m_find, 1, sourceId);
+        BindOptional(m_find, 2, n.testTimeSeconds);
+        sqlite3_bind_int64(m_find, 3, n.sameKey);
+        BindBlob(m_find, 4, r[COL_WAVELENGTH]);
+        BindBlob(m_find, 5, r[COL_LINEAR]);
+        BindBlob(m_find, 6, r[COL_LOG]);
+        BindBlob(m_find, 7, r[COL_TEST_TIME]);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(m_find)) == SQLITE_ROW)
+            copies->push_back({sqlite3_column_int64(m_find, 0), sqlite3_column_int(m_find, 1),
+                               sqlite3_column_int(m_find, 2) != 0,
+                               sqlite3_column_int(m_find, 3) != 0});
         return Done(m_find, rc);
     }
 
-    Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
-                   qint64 storedAt, qint64* id) override {
+    Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, int occurrence,
+                   qint64 sourceId, qint64 storedAt, qint64 changeSeq, qint64* id) override {
         for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
             BindBlob(m_insert, 1 + c, r[c]);
         if (n.wavelengthNm)
@@ -93,14 +98,20 @@ public:
         sqlite3_bind_int64(m_insert, 10, n.sameKey);
         sqlite3_bind_int64(m_insert, 11, sourceId);
         sqlite3_bind_int64(m_insert, 12, storedAt);
+        sqlite3_bind_int(m_insert, 13, occurrence);
+        sqlite3_bind_int64(m_insert, 14, changeSeq);
+        sqlite3_bind_int64(m_insert, 15, storedAt);
         const Outcome done = Done(m_insert, sqlite3_step(m_insert));
         *id = done ? sqlite3_last_insert_rowid(m_db) : 0;
         return done;
     }
 
-    Outcome FillDescription(qint64 id, const QByteArray& description) override {
+    Outcome FillDescription(qint64 id, const QByteArray& description, qint64 updatedAt,
+                            qint64 changeSeq) override {
         BindBlob(m_fill, 1, description);
-        sqlite3_bind_int64(m_fill, 2, id);
+        sqlite3_bind_int64(m_fill, 2, updatedAt);
+        sqlite3_bind_int64(m_fill, 3, changeSeq);
+        sqlite3_bind_int64(m_fill, 4, id);
         return Done(m_fill, sqlite3_step(m_fill));
     }
 
@@ -176,27 +187,27 @@ public:
         return Outcome::Success();
     }
 
-    Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64* id,
-                 bool* emptyDescription) override {
+    Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
+                 std::vector<StoredCopy>* copies) override {
+        copies->clear();
+        m_find.addBindValue(sourceId);
         m_find.addBindValue(Optional(n.testTimeSeconds));
         m_find.addBindValue(n.sameKey);
         m_find.addBindValue(Blob(r[COL_WAVELENGTH]));
         m_find.addBindValue(Blob(r[COL_LINEAR]));
         m_find.addBindValue(Blob(r[COL_LOG]));
         m_find.addBindValue(Blob(r[COL_TEST_TIME]));
-        *id = 0;
         if (!m_find.exec())
             return Error(m_find);
-        if (m_find.next()) {
-            *id = m_find.value(0).toLongLong();
-            *emptyDescription = m_find.value(1).toInt() != 0;
-        }
+        while (m_find.next())
+            copies->push_back({m_find.value(0).toLongLong(), m_find.value(1).toInt(),
+                               m_find.value(2).toInt() != 0, m_find.value(3).toInt() != 0});
         m_find.finish();
         return Outcome::Success();
     }
 
-    Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
-                   qint64 storedAt, qint64* id) override {
+    Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, int occurrence,
+                   qint64 sourceId, qint64 storedAt, qint64 changeSeq, qint64* id) override {
         for (int c = 0; c < MEASUREMENT_COLUMNS; ++c)
             m_insert.addBindValue(Blob(r[c]));
         m_insert.addBindValue(n.wavelengthNm ? QVariant(*n.wavelengthNm)
@@ -207,6 +218,9 @@ public:
         m_insert.addBindValue(n.sameKey);
         m_insert.addBindValue(sourceId);
         m_insert.addBindValue(storedAt);
+        m_insert.addBindValue(occurrence);
+        m_insert.addBindValue(changeSeq);
+        m_insert.addBindValue(storedAt);
         *id = 0;
         if (!m_insert.exec())
             return Error(m_insert);
@@ -214,8 +228,11 @@ public:
         return Outcome::Success();
     }
 
-    Outcome FillDescription(qint64 id, const QByteArray& description) override {
+    Outcome FillDescription(qint64 id, const QByteArray& description, qint64 updatedAt,
+                            qint64 changeSeq) override {
         m_fill.addBindValue(Blob(description));
+        m_fill.addBindValue(updatedAt);
+        m_fill.addBindValue(changeSeq);
         m_fill.addBindValue(id);
         return m_fill.exec() ? Outcome::Success() : Error(m_fill);
     }

@@ -23,6 +23,13 @@
 
 namespace library {
 
+// A new random id (UUID version 4 text, lower case) as an SQL expression, from SQLite's own
+// random generator: records, sources and profiles get theirs as they are inserted.
+#define PM_LIBRARY_NEW_UID                                                                         \
+    "(lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                  \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) "  \
+    "|| substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))))"
+
 // What the library keeps of a record besides its cells.
 struct RecordNumbers {
     std::optional<int> wavelengthNm;
@@ -31,16 +38,26 @@ struct RecordNumbers {
     qint64 sameKey = 0;
 };
 
+// A stored record with the same identifying cells as one being stored.
+struct StoredCopy {
+    qint64 id = 0;
+    int occurrence = 1;           // the how-manieth copy of these cells it is
+    bool emptyDescription = false;
+    bool seenFromSource = false;  // the source being stored already brought it
+};
+
 class IRecordStatements {
 public:
     virtual ~IRecordStatements() = default;
-    // The stored record with these identifying cells: *id (0 when none) and whether its
-    // description is empty.
-    virtual Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64* id,
-                         bool* emptyDescription) = 0;
-    virtual Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
-                           qint64 storedAt, qint64* id) = 0;
-    virtual Outcome FillDescription(qint64 id, const QByteArray& description) = 0;
+    // The stored copies of a record with these identifying cells, first occurrence first.
+    virtual Outcome Find(const MeasurementRecord& r, const RecordNumbers& n, qint64 sourceId,
+                         std::vector<StoredCopy>* copies) = 0;
+    // A new record, the how-manieth copy of its cells `occurrence` says, stored at `storedAt`
+    // in change `changeSeq`.
+    virtual Outcome Insert(const MeasurementRecord& r, const RecordNumbers& n, int occurrence,
+                           qint64 sourceId, qint64 storedAt, qint64 changeSeq, qint64* id) = 0;
+    virtual Outcome FillDescription(qint64 id, const QByteArray& description, qint64 updatedAt,
+                                    qint64 changeSeq) = 0;
     // A record stored before was seen again from this source.
     virtual Outcome Sight(qint64 id, qint64 sourceId, qint64 seenAt) = 0;
     // The records just inserted (ids in increasing order) were seen from this source: one

@@ -2,8 +2,14 @@
 // The results library: every record the program has shown, kept in one SQLite file
 // (library.sqlite in the user's data directory, WAL journal), with where each one came from and
 // when. The cells are kept exactly as shown (GBK bytes); next to them the numbers that filters
-// and sorting use. The same record seen again (same wavelength, powers and test time) is kept
-// once and remembers every source it came from. The schema is described in docs/library.md.
+// and sorting use. A record is known by its occurrence: the n-th copy of the same cells
+// (wavelength, powers, test time) within one source. Two identical readings of one download are
+// two records; a later source that brings them again adds none and is remembered as a source of
+// both (the library holds, per set of cells, as many copies as the most any one source held).
+// The schema is described in docs/library.md.
+//
+// The file carries the program's application id; a file of another program is never changed
+// (no WAL, no tables). A library of a newer schema is opened read-only, when at all.
 //
 // It is also where the pass/fail limit profiles the user made, and the chosen one, are kept.
 //
@@ -19,6 +25,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <span>
 #include <vector>
 
@@ -44,10 +51,39 @@ struct Source {
 struct LibraryRecord {
     qint64 id = 0;
     MeasurementRecord cells;
-    QDateTime storedAt;       // first stored
-    QDateTime deletedInMeter; // invalid unless a delete command removed it from the meter
-    int sightings = 0;        // how many sources it came from
+    QDateTime storedAt;        // first stored
+    QDateTime deleteRequested; // invalid unless a delete command for it was sent to the meter
+    QDateTime deletedInMeter;  // invalid unless the meter confirmed such a delete command
+    int sightings = 0;         // how many sources it came from
+    int occurrence = 1;        // the how-manieth copy of its cells in a source
+    QString uid;               // stable random id (UUID text)
 };
+
+// What went wrong with the library, for the message the user gets. Read from an Outcome of the
+// library by FaultOf.
+enum class LibraryFault {
+    None,
+    NotOpen,     // never opened, or closed
+    Locked,      // another program holds the write lock for longer than the busy timeout
+    ReadOnly,    // the file or its folder may not be written
+    DiskFull,    // no space left
+    Corrupt,     // the file is damaged or no SQLite file at all
+    Foreign,     // an SQLite file of another program
+    Newer,       // made by a newer version of this program: read-only
+    Folder,      // the path names a folder (or the folder cannot be made)
+    SymlinkLoop, // the path is a symbolic link that leads to itself
+    CannotOpen,  // the file cannot be opened for another reason
+    Io,          // reading or writing failed otherwise
+};
+LibraryFault FaultOf(const Outcome& outcome);
+
+// Outcome::SystemError() of a library failure: SQLite's extended result code, or one of these
+// for the faults the library finds itself.
+inline constexpr int kFaultCodeNotOpen = 0x100001;
+inline constexpr int kFaultCodeForeign = 0x100002;
+inline constexpr int kFaultCodeNewer = 0x100003;
+inline constexpr int kFaultCodeFolder = 0x100004;
+inline constexpr int kFaultCodeSymlinkLoop = 0x100005;
 
 class CResultsLibrary : public limits::IProfileStore {
 public:
@@ -63,16 +99,35 @@ public:
     CResultsLibrary(const CResultsLibrary&) = delete;
     CResultsLibrary& operator=(const CResultsLibrary&) = delete;
 
-    // Opens (creating the file, its directory and its tables when needed) the library at path.
-    Outcome Open(const QString& path);
+    // The program's SQLite application id ("PM32"), in every library it makes.
+    static constexpr int kApplicationId = 0x504D3332;
+    // The schema this program writes.
+    static int SchemaVersion();
+
+    enum class OpenMode {
+        ReadWrite, // creates the file, its directory and its tables when needed
+        ReadOnly,  // an existing library only; nothing in the file changes (export, check)
+    };
+    // Opens the library at path. ReadWrite refuses a library of a newer schema (Newer);
+    // ReadOnly opens one when its records can still be read.
+    Outcome Open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
     void Close();
     bool IsOpen() const;
+    bool IsReadOnly() const { return m_bReadOnly; }
+    // The schema version of the open file.
+    int FileSchemaVersion() const { return m_nFileVersion; }
+    // The random id of this library (UUID text), made with it; a team server tells devices apart
+    // by it. Empty when closed.
+    QString DeviceId() const;
+    // The last change sequence number given out (0: none yet).
+    qint64 LastChangeSeq() const;
     QString Path() const { return m_path; }
     // How the last Open went (why the library is closed, when it is).
     const Outcome& OpenOutcome() const { return m_openOutcome; }
     // The connection (for the library window's queries, on the same thread).
     QSqlDatabase Database() const;
-    // How long a write waits for another connection's lock before it fails (default 250 ms).
+    // How long a write waits for another connection's lock before it fails.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
     void SetBusyTimeout(int ms);
     // Records are stored, and long id lists read, through SQLite's own interface on this
     // connection when Qt's driver runs on the same SQLite as the program, else through Qt SQL.
@@ -84,6 +139,9 @@ public:
     // own when none is open.
     Outcome Begin();
     Outcome Commit();
+    // Commit, synced to the disk before it returns (a delete in the meter follows it): the
+    // write-ahead log is synced and checkpointed into the file.
+    Outcome CommitDurably();
     void Rollback();
     bool InTransaction() const { return m_bInTransaction; }
 
@@ -91,16 +149,24 @@ public:
     Outcome AddSource(const Source& source, qint64* id);
     // Stores records that came from a source at a time. ids (when given) receives each record's
     // id in the library: the existing one for a record stored before. A record seen again keeps
-    // its No. and Description; an empty description is filled from the new one.
+    // its No. and Description; an empty description is filled from the new one. The n-th copy
+    // of the same cells from one source (also over several calls) is the n-th stored copy.
     Outcome StoreRecords(qint64 sourceId, std::span<const MeasurementRecord> records,
                          const QDateTime& seenAt, std::vector<qint64>* ids);
     // The user edited a cell (COL_NO or COL_DESCRIPTION) of a stored record.
     Outcome UpdateCell(qint64 id, int column, const QByteArray& text);
-    // A delete command removed these records from the meter at `when`; only records that came
-    // from the meter are marked.
+    // A delete command for these records is about to be sent to the meter.
+    Outcome MarkDeleteRequested(std::span<const qint64> ids, const QDateTime& when);
+    // The meter confirmed that a delete command removed these records at `when`.
     Outcome MarkDeletedInMeter(std::span<const qint64> ids, const QDateTime& when);
-    // Removes records (and their sightings) from the library.
+    // Removes records (and their sightings) from the library; a tombstone keeps each one's id.
     Outcome RemoveRecords(std::span<const qint64> ids);
+
+    // A copy of the library in one file at target (which must not exist), made while others
+    // may write.
+    Outcome Backup(const QString& target) const;
+    // SQLite's quick check; *problems receives what it found (empty: none).
+    Outcome QuickCheck(QStringList* problems) const;
 
     // Reads records by id, in the order given; ids that do not exist are left out.
     Outcome ReadRecords(std::span<const qint64> ids, std::vector<LibraryRecord>* records) const;
@@ -117,11 +183,16 @@ public:
     Outcome SelectProfile(const QString& name) override;
 
 private:
-    Outcome OpenFile(const QString& path);
+    Outcome OpenFile(const QString& path, OpenMode mode);
+    Outcome CheckOwnFile();
     Outcome CreateSchema();
     Outcome Fail(const QString& what, const class QSqlError& error) const;
+    Outcome Fault(int code, const QString& detail) const;
     // Runs fn inside the open transaction, or a transaction of its own.
     template <typename Fn> Outcome Write(Fn&& fn);
+    // The change sequence number of the open transaction (given out on first use).
+    Outcome ChangeSeq(qint64* seq);
+    Outcome Mark(const char* column, std::span<const qint64> ids, const QDateTime& when);
 
     QString m_connection;
     QString m_path;
@@ -130,7 +201,10 @@ private:
     bool m_bInTransaction = false;
     bool m_bAllowNative = true;
     bool m_bNativeStatements = false;
-    int m_nBusyTimeoutMs = 250;
+    bool m_bReadOnly = false;
+    int m_nFileVersion = 0;
+    qint64 m_nChangeSeq = 0; // of the open transaction; 0 until given out
+    int m_nBusyTimeoutMs = kDefaultBusyTimeoutMs;
 };
 
 // Time stamps in the library: milliseconds since 1970 UTC.

@@ -4,10 +4,13 @@
 
 #include "library/RecordValues.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUuid>
 #include <cmath>
 
 namespace librarytest {
@@ -142,17 +145,136 @@ TEST_P(Library, TheSameRecordIsKeptOnceAndRemembersEverySource) {
     ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{near}, {}, nullptr));
     EXPECT_EQ(m_lib->RecordCount(), 3);
 
-    // A test time that is no time is found again too, also twice in one batch.
+    // A test time that is no time is found again too.
     const MeasurementRecord noTime = Rec("4", "1490", "1uW", "-30.00", "--");
-    std::vector<qint64> noTimeIds;
-    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{noTime, noTime}, {}, &noTimeIds));
-    ASSERT_TRUE(m_lib->StoreRecords(second, std::vector{noTime}, {}, nullptr));
+    std::vector<qint64> noTimeIds, noTimeAgain;
+    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{noTime}, {}, &noTimeIds));
+    ASSERT_TRUE(m_lib->StoreRecords(second, std::vector{noTime}, {}, &noTimeAgain));
     EXPECT_EQ(m_lib->RecordCount(), 4);
-    ASSERT_EQ(noTimeIds.size(), 2u);
-    EXPECT_EQ(noTimeIds[0], noTimeIds[1]);
-    ASSERT_TRUE(m_lib->ReadRecords(std::vector{noTimeIds[0]}, &back));
+    EXPECT_EQ(noTimeAgain, noTimeIds);
+    ASSERT_TRUE(m_lib->ReadRecords(noTimeIds, &back));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].sightings, 2);
+}
+
+TEST_P(Library, IdenticalReadingsOfOneSourceAreAsManyRecordsAndALaterSourceAddsNone) {
+    const MeasurementRecord twice = Rec("1", "1490", "1uW", "-30.00", "2012/11/27 05:29:50");
+    const MeasurementRecord noTime = Rec("2", "1490", "1uW", "-30.00", "--");
+    // One download holds each reading twice, the second copy of one in a later batch.
+    const qint64 first = NewSource(SourceKind::HistoryDownload, "pty-a");
+    std::vector<qint64> a, b;
+    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{twice, noTime, twice}, {}, &a));
+    ASSERT_TRUE(m_lib->StoreRecords(first, std::vector{noTime}, {}, &b));
+    EXPECT_EQ(m_lib->RecordCount(), 4);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_NE(a[0], a[2]);
+    EXPECT_NE(b[0], a[1]);
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{a[0], a[2]}, &back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].occurrence, 1);
+    EXPECT_EQ(back[1].occurrence, 2);
+
+    // A later download with the same readings, once or twice each, adds none; one with a
+    // third copy adds that one.
+    const qint64 second = NewSource(SourceKind::HistoryDownload, "pty-b");
+    std::vector<qint64> again;
+    ASSERT_TRUE(m_lib->StoreRecords(second, std::vector{noTime, twice, twice, noTime}, {}, &again));
+    EXPECT_EQ(again, (std::vector<qint64>{a[1], a[0], a[2], b[0]}));
+    const qint64 file = NewSource(SourceKind::DataFile, "/day.hif");
+    ASSERT_TRUE(m_lib->StoreRecords(file, std::vector{twice}, {}, &again));
+    EXPECT_EQ(again, std::vector<qint64>{a[0]});
+    EXPECT_EQ(m_lib->RecordCount(), 4);
+    const qint64 third = NewSource(SourceKind::HistoryDownload, "pty-c");
+    ASSERT_TRUE(m_lib->StoreRecords(third, std::vector{twice, twice, twice}, {}, &again));
+    EXPECT_EQ(m_lib->RecordCount(), 5);
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{again[2]}, &back));
+    EXPECT_EQ(back[0].occurrence, 3);
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{a[0]}, &back));
+    EXPECT_EQ(back[0].sightings, 4);
+}
+
+TEST_P(Library, ReadingsThatDifferInOneIdentifyingCellAreTwoRecords) {
+    const MeasurementRecord base = Rec("1", "1490", "1.00uW", "-30.00", "2012/11/27 05:29:50");
+    for (int column : {COL_WAVELENGTH, COL_LINEAR, COL_LOG, COL_TEST_TIME}) {
+        MeasurementRecord other = base;
+        other[column] = column == COL_WAVELENGTH   ? QByteArray("1550")
+                        : column == COL_LINEAR     ? QByteArray("1.01uW")
+                        : column == COL_LOG        ? QByteArray("-29.99")
+                                                   : QByteArray("2012/11/27 05:29:51");
+        const qint64 source = NewSource(SourceKind::HistoryDownload);
+        const qint64 before = m_lib->RecordCount();
+        std::vector<qint64> ids;
+        ASSERT_TRUE(m_lib->StoreRecords(source, std::vector{base, other}, {}, &ids));
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_NE(ids[0], ids[1]) << column;
+        EXPECT_EQ(m_lib->RecordCount(), before + (before == 0 ? 2 : 1)) << column;
+    }
+    // No. and Description do not make another record.
+    MeasurementRecord described = base;
+    described[COL_NO] = "9";
+    described[COL_DESCRIPTION] = "east";
+    const qint64 source = NewSource(SourceKind::HistoryDownload);
+    const qint64 before = m_lib->RecordCount();
+    ASSERT_TRUE(m_lib->StoreRecords(source, std::vector{described}, {}, nullptr));
+    EXPECT_EQ(m_lib->RecordCount(), before);
+}
+
+TEST_P(Library, RecordsAndProfilesCarryIdsChangesAndTombstonesForATeamServer) {
+    const QString device = m_lib->DeviceId();
+    EXPECT_EQ(QUuid::fromString(device).version(), QUuid::Random) << device.toStdString();
+    const qint64 source = NewSource(SourceKind::HistoryDownload);
+    std::vector<qint64> ids;
+    ASSERT_TRUE(m_lib->StoreRecords(
+        source,
+        std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00"),
+                    Rec("2", "1490", "2uW", "-2", "2012/01/01 00:00:01")},
+        {}, &ids));
+    const qint64 stored = m_lib->LastChangeSeq();
+    EXPECT_GT(stored, 0);
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(m_lib->ReadRecords(ids, &back));
+    EXPECT_EQ(QUuid::fromString(back[0].uid).version(), QUuid::Random);
+    EXPECT_NE(back[0].uid, back[1].uid);
+    EXPECT_NE(back[0].uid, device);
+
+    ASSERT_TRUE(m_lib->UpdateCell(ids[0], COL_DESCRIPTION, "east"));
+    EXPECT_EQ(m_lib->LastChangeSeq(), stored + 1);
+    ASSERT_TRUE(m_lib->SaveUserProfile({QStringLiteral("Mine"), false, {{1490, -27, -8}}}));
+    EXPECT_EQ(m_lib->LastChangeSeq(), stored + 2);
+    QSqlQuery q(m_lib->Database());
+    ASSERT_TRUE(q.exec("SELECT id, change_seq, updated_at > 0 FROM records ORDER BY id"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toLongLong(), stored + 1);
+    EXPECT_TRUE(q.value(2).toBool());
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toLongLong(), stored);
+    ASSERT_TRUE(q.exec("SELECT uid, change_seq FROM limit_profiles") && q.next());
+    const QString profileUid = q.value(0).toString();
+    EXPECT_EQ(q.value(1).toLongLong(), stored + 2);
+
+    // Removed records and profiles leave their ids behind.
+    ASSERT_TRUE(m_lib->RemoveRecords(std::vector{ids[1]}));
+    ASSERT_TRUE(m_lib->RemoveUserProfile(QStringLiteral("Mine")));
+    ASSERT_TRUE(q.exec("SELECT uid, kind, change_seq FROM tombstones ORDER BY change_seq"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), back[1].uid);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toLongLong(), stored + 3);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), profileUid);
+    EXPECT_EQ(q.value(1).toInt(), 2);
+
+    // The ids stay over a reopen; another library is another device.
+    m_lib->Close();
+    ASSERT_TRUE(m_lib->Open(LibraryPath()));
+    EXPECT_EQ(m_lib->DeviceId(), device);
+    ASSERT_TRUE(m_lib->ReadRecords(std::vector{ids[0]}, &back));
+    QTemporaryDir other;
+    library::CResultsLibrary second;
+    ASSERT_TRUE(second.Open(other.filePath("library.sqlite")));
+    EXPECT_NE(second.DeviceId(), device);
+    EXPECT_FALSE(second.DeviceId().isEmpty());
 }
 
 TEST_P(Library, EditsDeleteMarksAndRemoval) {
@@ -324,13 +446,23 @@ TEST(LibraryOpen, ALibraryOfTheFirstSchemaGetsTheNewIndexesAndKeepsItsRecords) {
     ASSERT_TRUE(opened) << opened.Detail().toStdString();
     QSqlQuery q(lib.Database());
     ASSERT_TRUE(q.exec("PRAGMA user_version") && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(0).toInt(), library::CResultsLibrary::SchemaVersion());
+    ASSERT_TRUE(q.exec("PRAGMA application_id") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), library::CResultsLibrary::kApplicationId);
     ASSERT_TRUE(q.exec("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = "
                        "'records' AND sql IS NOT NULL ORDER BY name"));
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    EXPECT_EQ(indexes, (QStringList{"records_description", "records_time", "records_wavelength"}));
+    EXPECT_EQ(indexes, (QStringList{"records_change", "records_description", "records_time",
+                                    "records_wavelength"}));
+    // The stored record is the first copy of its cells and got an id.
+    ASSERT_TRUE(q.exec("SELECT occurrence, uid, updated_at, change_seq FROM records") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(QUuid::fromString(q.value(1).toString()).version(), QUuid::Random);
+    EXPECT_EQ(q.value(2).toLongLong(), 1000);
+    EXPECT_EQ(q.value(3).toLongLong(), 1);
+    EXPECT_FALSE(lib.DeviceId().isEmpty());
 
     // The stored record is found again by the new index.
     qint64 source = 0;
@@ -365,6 +497,131 @@ TEST(LibraryOpen, AFileThatIsNoLibraryOrAFolderThatCannotBeMadeIsReported) {
     const Outcome noFolder = lib.Open(dir.filePath("library.sqlite/sub/library.sqlite"));
     EXPECT_FALSE(noFolder);
     EXPECT_EQ(lib.RecordCount(), -1);
+}
+
+// An SQLite file made by hand: statements run on a connection of its own.
+void MakeSqliteFile(const QString& path, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "by-hand");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& statement : statements)
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("by-hand");
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(LibraryOpen, EachFaultOfThePathIsToldApartAndNothingIsMadeOfIt) {
+    using library::LibraryFault;
+    QTemporaryDir dir;
+    auto faultOf = [](const QString& path, library::CResultsLibrary::OpenMode mode =
+                                               library::CResultsLibrary::OpenMode::ReadWrite) {
+        library::CResultsLibrary lib;
+        const Outcome opened = lib.Open(path, mode);
+        EXPECT_EQ(lib.IsOpen(), bool(opened));
+        EXPECT_FALSE(opened.Detail().contains(QStringLiteral("Unable to")))
+            << opened.Detail().toStdString();
+        return library::FaultOf(opened);
+    };
+    const QString junk = dir.filePath("junk.sqlite");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_EQ(faultOf(junk), LibraryFault::Corrupt);
+    EXPECT_EQ(Bytes(junk), QByteArray(4096, 'x'));
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.sqlite"));
+    EXPECT_EQ(faultOf(dir.filePath("folder.sqlite")), LibraryFault::Folder);
+    // A plain file where the folder should be.
+    EXPECT_EQ(faultOf(junk + "/sub/library.sqlite"), LibraryFault::Folder);
+    ASSERT_TRUE(QFile::link(dir.filePath("loop.sqlite"), dir.filePath("loop.sqlite")));
+    EXPECT_EQ(faultOf(dir.filePath("loop.sqlite")), LibraryFault::SymlinkLoop);
+    EXPECT_EQ(faultOf(dir.filePath("loop.sqlite"), library::CResultsLibrary::OpenMode::ReadOnly),
+              LibraryFault::SymlinkLoop);
+
+    // Reading never makes a library.
+    EXPECT_EQ(faultOf(dir.filePath("none.sqlite"), library::CResultsLibrary::OpenMode::ReadOnly),
+              LibraryFault::CannotOpen);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.sqlite")));
+
+    // SQLite files of other programs: tables of theirs, or only another application id.
+    const QString foreign = dir.filePath("foreign.sqlite");
+    MakeSqliteFile(foreign, {"CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)",
+                             "INSERT INTO notes (text) VALUES ('mine')"});
+    const QString otherId = dir.filePath("other-id.sqlite");
+    MakeSqliteFile(otherId, {"PRAGMA application_id = 1234"});
+    for (const QString& path : {foreign, otherId}) {
+        const QByteArray before = Bytes(path);
+        EXPECT_EQ(faultOf(path), LibraryFault::Foreign) << path.toStdString();
+        EXPECT_EQ(faultOf(path, library::CResultsLibrary::OpenMode::ReadOnly),
+                  LibraryFault::Foreign);
+        EXPECT_EQ(Bytes(path), before) << path.toStdString(); // no WAL, no tables
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
+TEST(LibraryOpen, ALibraryOfANewerSchemaIsReadButNeverWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.sqlite");
+    std::vector<qint64> ids;
+    {
+        library::CResultsLibrary lib;
+        ASSERT_TRUE(lib.Open(path));
+        qint64 source = 0;
+        ASSERT_TRUE(lib.AddSource({}, &source));
+        ASSERT_TRUE(lib.StoreRecords(
+            source, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, &ids));
+        QSqlQuery q(lib.Database());
+        ASSERT_TRUE(q.exec("PRAGMA user_version = 99"));
+    }
+    library::CResultsLibrary lib;
+    const Outcome refused = lib.Open(path);
+    EXPECT_EQ(library::FaultOf(refused), library::LibraryFault::Newer);
+    const Outcome opened = lib.Open(path, library::CResultsLibrary::OpenMode::ReadOnly);
+    ASSERT_TRUE(opened) << opened.Detail().toStdString();
+    EXPECT_TRUE(lib.IsReadOnly());
+    std::vector<library::LibraryRecord> back;
+    ASSERT_TRUE(lib.ReadRecords(ids, &back));
+    EXPECT_EQ(back.size(), 1u);
+    EXPECT_EQ(library::FaultOf(lib.Begin()), library::LibraryFault::Newer);
+    EXPECT_EQ(library::FaultOf(lib.StoreRecords(1, std::vector{Rec("2", "1", "1", "1", "")}, {},
+                                                nullptr)),
+              library::LibraryFault::Newer);
+    lib.Close();
+
+    // When its records cannot be read any more, not even that.
+    MakeSqliteFile(path, {"ALTER TABLE records RENAME COLUMN test_time_s TO t"});
+    EXPECT_EQ(library::FaultOf(lib.Open(path, library::CResultsLibrary::OpenMode::ReadOnly)),
+              library::LibraryFault::Newer);
+}
+
+TEST(LibraryOpen, ABackupIsALibraryAndTheCheckFindsNothingInAHealthyOne) {
+    QTemporaryDir dir;
+    library::CResultsLibrary lib;
+    ASSERT_TRUE(lib.Open(dir.filePath("library.sqlite")));
+    qint64 source = 0;
+    ASSERT_TRUE(lib.AddSource({}, &source));
+    ASSERT_TRUE(lib.StoreRecords(
+        source, std::vector{Rec("1", "1490", "1uW", "-1", "2012/01/01 00:00:00")}, {}, nullptr));
+    QStringList problems{"x"};
+    ASSERT_TRUE(lib.QuickCheck(&problems));
+    EXPECT_TRUE(problems.isEmpty());
+    const QString copy = dir.filePath("copy.sqlite");
+    ASSERT_TRUE(lib.Backup(copy));
+    EXPECT_FALSE(lib.Backup(copy)); // never over an existing file
+    library::CResultsLibrary restored;
+    ASSERT_TRUE(restored.Open(copy, library::CResultsLibrary::OpenMode::ReadOnly));
+    EXPECT_EQ(restored.RecordCount(), 1);
+    EXPECT_EQ(restored.DeviceId(), lib.DeviceId());
 }
 
 } // namespace
