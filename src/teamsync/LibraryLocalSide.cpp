@@ -1,5 +1,7 @@
 #include "teamsync/LibraryLocalSide.h"
 
+#include "library/RecordValues.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -8,69 +10,29 @@
 namespace teamsync {
 namespace {
 
-// Milliseconds since 1970 UTC, in SQLite.
-#define NOW_MS                                                                                     \
-    "(CAST(strftime('%s','now') AS INTEGER) * 1000 + CAST(substr(strftime('%f','now'), 4) AS "     \
-    "INTEGER))"
-#define QUIET "NOT EXISTS (SELECT 1 FROM sync_state WHERE key = 'applying')"
-#define DEVICE "(SELECT value FROM sync_state WHERE key = 'device_id')"
-
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS sync_state (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS sync_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "kind INTEGER NOT NULL, record_id INTEGER NOT NULL, col INTEGER, text BLOB, "
-    "at INTEGER NOT NULL, wavelength BLOB, linear_power BLOB, log_power BLOB, test_time BLOB)",
-    "CREATE TABLE IF NOT EXISTS sync_idents (ident BLOB PRIMARY KEY, record_id INTEGER NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS sync_idents_record ON sync_idents (record_id)",
-    "CREATE TABLE IF NOT EXISTS sync_cells (record_id INTEGER NOT NULL, col INTEGER NOT NULL, "
-    "at INTEGER NOT NULL, device TEXT NOT NULL, PRIMARY KEY (record_id, col)) WITHOUT ROWID",
-    "CREATE TRIGGER IF NOT EXISTS sync_stored AFTER INSERT ON sightings WHEN " QUIET " BEGIN "
-    "INSERT INTO sync_log (kind, record_id, at, wavelength, linear_power, log_power, test_time) "
-    "SELECT 1, r.id, NEW.seen_at, r.wavelength, r.linear_power, r.log_power, r.test_time "
-    "FROM records r WHERE r.id = NEW.record_id; END",
-    "CREATE TRIGGER IF NOT EXISTS sync_edit_no AFTER UPDATE OF no ON records "
-    "WHEN " QUIET " AND OLD.no IS NOT NEW.no BEGIN "
-    "INSERT INTO sync_log (kind, record_id, col, text, at, wavelength, linear_power, log_power, "
-    "test_time) VALUES (2, NEW.id, 0, NEW.no, " NOW_MS ", NEW.wavelength, NEW.linear_power, "
-    "NEW.log_power, NEW.test_time); "
-    "INSERT OR REPLACE INTO sync_cells VALUES (NEW.id, 0, " NOW_MS ", " DEVICE "); END",
-    "CREATE TRIGGER IF NOT EXISTS sync_edit_description AFTER UPDATE OF description ON records "
-    "WHEN " QUIET " AND OLD.description IS NOT NEW.description BEGIN "
-    "INSERT INTO sync_log (kind, record_id, col, text, at, wavelength, linear_power, log_power, "
-    "test_time) VALUES (2, NEW.id, 5, NEW.description, " NOW_MS ", NEW.wavelength, "
-    "NEW.linear_power, NEW.log_power, NEW.test_time); "
-    "INSERT OR REPLACE INTO sync_cells VALUES (NEW.id, 5, " NOW_MS ", " DEVICE "); END",
-    "CREATE TRIGGER IF NOT EXISTS sync_marked AFTER UPDATE OF deleted_in_meter_at ON records "
-    "WHEN " QUIET " AND NEW.deleted_in_meter_at IS NOT NULL "
-    "AND OLD.deleted_in_meter_at IS NOT NEW.deleted_in_meter_at BEGIN "
-    "INSERT INTO sync_log (kind, record_id, at, wavelength, linear_power, log_power, test_time) "
-    "VALUES (4, NEW.id, NEW.deleted_in_meter_at, NEW.wavelength, NEW.linear_power, "
-    "NEW.log_power, NEW.test_time); END",
-    "CREATE TRIGGER IF NOT EXISTS sync_removed AFTER DELETE ON records BEGIN "
-    "INSERT INTO sync_log (kind, record_id, at, wavelength, linear_power, log_power, test_time) "
-    "SELECT 3, OLD.id, " NOW_MS ", OLD.wavelength, OLD.linear_power, OLD.log_power, "
-    "OLD.test_time WHERE " QUIET "; "
-    "DELETE FROM sync_idents WHERE record_id = OLD.id; "
-    "DELETE FROM sync_cells WHERE record_id = OLD.id; END",
+    "CREATE TABLE IF NOT EXISTS sync_pushed (ident BLOB PRIMARY KEY, record_id INTEGER NOT NULL, "
+    "uid TEXT NOT NULL, no BLOB, description BLOB, marked_at INTEGER, no_at INTEGER, "
+    "no_by TEXT, description_at INTEGER, description_by TEXT)",
+    "CREATE INDEX IF NOT EXISTS sync_pushed_record ON sync_pushed (record_id)",
+    "CREATE INDEX IF NOT EXISTS sync_pushed_uid ON sync_pushed (uid)",
 };
-
-MeasurementRecord CellsOf(const QSqlQuery& q, int first) {
-    MeasurementRecord r;
-    r[COL_WAVELENGTH] = q.value(first).toByteArray();
-    r[COL_LINEAR] = q.value(first + 1).toByteArray();
-    r[COL_LOG] = q.value(first + 2).toByteArray();
-    r[COL_TEST_TIME] = q.value(first + 3).toByteArray();
-    return r;
-}
 
 QString DeviceText(const QByteArray& sixteen) {
     return QUuid::fromRfc4122(sixteen).toString(QUuid::WithoutBraces);
 }
 
+QByteArray NotNull(const QByteArray& b) {
+    return b.isNull() ? QByteArray("") : b;
+}
+
 } // namespace
 
 CLibraryLocalSide::CLibraryLocalSide(QString libraryPath) : m_path(std::move(libraryPath)) {}
-CLibraryLocalSide::~CLibraryLocalSide() = default;
+CLibraryLocalSide::~CLibraryLocalSide() {
+    m_remember.reset();
+}
 
 SyncOutcome CLibraryLocalSide::Fail(const QString& what, const QString& error) const {
     return SyncOutcome::Failure(SyncFailure::Library,
@@ -99,121 +61,219 @@ SyncOutcome CLibraryLocalSide::Prepare() {
         Outcome opened = m_library.Open(m_path);
         if (!opened)
             return SyncOutcome::Failure(SyncFailure::Library, opened.Detail());
-        m_library.SetBusyTimeout(5000);
     }
     if (!m_device.isEmpty())
         return SyncOutcome::Success();
-    Outcome begun = m_library.Begin();
-    if (!begun)
-        return SyncOutcome::Failure(SyncFailure::Library, begun.Detail());
     QSqlQuery q(m_library.Database());
-    const bool fresh = !q.exec(QStringLiteral("SELECT 1 FROM sync_state LIMIT 1"));
     for (const char* sql : kSchema) {
-        if (!q.exec(QString::fromLatin1(sql))) {
-            m_library.Rollback();
+        if (!q.exec(QString::fromLatin1(sql)))
             return Fail(QStringLiteral("preparing the sync in"), q.lastError().text());
-        }
     }
-    QString device = State(QStringLiteral("device_id"));
-    if (device.isEmpty()) {
-        device = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!SetState(QStringLiteral("device_id"), device)) {
-            m_library.Rollback();
-            return Fail(QStringLiteral("writing the device id to"), q.lastError().text());
-        }
-    }
-    // The records stored before the sync existed are changes to push, too.
-    if (fresh &&
-        (!q.exec(QStringLiteral(
-             "INSERT INTO sync_log (kind, record_id, at, wavelength, linear_power, log_power, "
-             "test_time) SELECT 1, id, stored_at, wavelength, linear_power, log_power, test_time "
-             "FROM records ORDER BY id")) ||
-         !q.exec(QStringLiteral(
-             "INSERT INTO sync_log (kind, record_id, at, wavelength, linear_power, log_power, "
-             "test_time) SELECT 4, id, deleted_in_meter_at, wavelength, linear_power, log_power, "
-             "test_time FROM records WHERE deleted_in_meter_at IS NOT NULL ORDER BY id")))) {
-        m_library.Rollback();
-        return Fail(QStringLiteral("preparing the sync in"), q.lastError().text());
-    }
-    Outcome committed = m_library.Commit();
-    if (!committed)
-        return SyncOutcome::Failure(SyncFailure::Library, committed.Detail());
-    m_device = QUuid::fromString(device).toRfc4122();
+    const QUuid device = QUuid::fromString(m_library.DeviceId());
+    if (device.isNull())
+        return Fail(QStringLiteral("reading the device id of"), QStringLiteral("none"));
+    m_device = device.toRfc4122();
+    m_deviceText = DeviceText(m_device);
     return SyncOutcome::Success();
 }
 
 SyncOutcome CLibraryLocalSide::Pending(const QString& server, int max,
                                        std::vector<LocalChange>* changes) {
     changes->clear();
+    m_planned.clear();
     const qint64 after = State(QStringLiteral("push:") + server).toLongLong();
+    // Whole local transactions: up to the one that holds the max-th change.
     QSqlQuery q(m_library.Database());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
-        "SELECT l.seq, l.kind, l.record_id, l.col, l.text, l.at, l.wavelength, l.linear_power, "
-        "l.log_power, l.test_time, r.no, r.description, r.id IS NOT NULL "
-        "FROM sync_log l LEFT JOIN records r ON r.id = l.record_id "
-        "AND r.wavelength IS l.wavelength AND r.linear_power IS l.linear_power "
-        "AND r.log_power IS l.log_power AND r.test_time IS l.test_time "
-        "WHERE l.seq > ? ORDER BY l.seq LIMIT ?"));
+        "SELECT change_seq FROM (SELECT change_seq FROM records WHERE change_seq > ? "
+        "UNION ALL SELECT change_seq FROM tombstones WHERE kind = 1 AND change_seq > ?) "
+        "ORDER BY change_seq LIMIT 1 OFFSET ?"));
     q.addBindValue(after);
-    q.addBindValue(max);
+    q.addBindValue(after);
+    q.addBindValue(qMax(1, max) - 1);
     if (!q.exec())
         return Fail(QStringLiteral("reading the changes of"), q.lastError().text());
-    std::vector<std::pair<QByteArray, qint64>> idents;
+    const qint64 through = q.next() ? q.value(0).toLongLong() : m_library.LastChangeSeq();
+    q.finish();
+    if (through <= after)
+        return SyncOutcome::Success();
+    m_plannedThrough = through;
+
+    q.prepare(QStringLiteral(
+        "SELECT r.id, r.uid, r.no, r.wavelength, r.linear_power, r.log_power, r.test_time, "
+        "r.description, r.occurrence, r.stored_at, r.updated_at, r.deleted_in_meter_at, "
+        "p.ident, p.no, p.description, p.marked_at FROM records r "
+        "LEFT JOIN sync_pushed p ON p.record_id = r.id AND p.uid = r.uid "
+        "WHERE r.change_seq > ? AND r.change_seq <= ? ORDER BY r.change_seq, r.id"));
+    q.addBindValue(after);
+    q.addBindValue(through);
+    if (!q.exec())
+        return Fail(QStringLiteral("reading the changes of"), q.lastError().text());
+    while (q.next()) {
+        Planned p;
+        p.recordId = q.value(0).toLongLong();
+        p.uid = q.value(1).toString();
+        const QByteArray no = NotNull(q.value(2).toByteArray());
+        const QByteArray description = NotNull(q.value(7).toByteArray());
+        const qint64 updatedAt = q.value(10).toLongLong();
+        const qint64 marked = q.value(11).isNull() ? 0 : q.value(11).toLongLong();
+        if (q.value(12).isNull()) {
+            LocalChange c;
+            c.kind = CHANGE_STORED;
+            c.cells[COL_NO] = no;
+            c.cells[COL_WAVELENGTH] = NotNull(q.value(3).toByteArray());
+            c.cells[COL_LINEAR] = NotNull(q.value(4).toByteArray());
+            c.cells[COL_LOG] = NotNull(q.value(5).toByteArray());
+            c.cells[COL_TEST_TIME] = NotNull(q.value(6).toByteArray());
+            c.cells[COL_DESCRIPTION] = description;
+            c.occurrence = q.value(8).toInt();
+            c.uid = p.uid;
+            c.atMs = q.value(9).toLongLong();
+            c.ident = RecordIdent(c.cells, c.occurrence);
+            p.kind = CHANGE_STORED;
+            p.ident = c.ident;
+            p.no = no;
+            p.description = description;
+            m_planned.push_back(p);
+            changes->push_back(c);
+            if (marked) {
+                LocalChange m;
+                m.kind = CHANGE_DELETED_IN_METER;
+                m.ident = c.ident;
+                m.atMs = marked;
+                changes->push_back(m);
+                p.kind = CHANGE_DELETED_IN_METER;
+                p.markedAt = marked;
+                m_planned.push_back(p);
+            }
+            continue;
+        }
+        p.ident = q.value(12).toByteArray();
+        const std::pair<int, QByteArray> cells[] = {{COL_NO, no}, {COL_DESCRIPTION, description}};
+        const QByteArray known[] = {NotNull(q.value(13).toByteArray()),
+                                    NotNull(q.value(14).toByteArray())};
+        for (int i = 0; i < 2; ++i) {
+            if (cells[i].second == known[i])
+                continue;
+            LocalChange e;
+            e.kind = CHANGE_EDIT;
+            e.ident = p.ident;
+            e.column = cells[i].first;
+            e.text = cells[i].second;
+            e.atMs = updatedAt;
+            changes->push_back(e);
+            Planned pe = p;
+            pe.kind = CHANGE_EDIT;
+            pe.column = e.column;
+            pe.text = e.text;
+            pe.atMs = updatedAt;
+            m_planned.push_back(pe);
+        }
+        if (marked && q.value(15).isNull()) {
+            LocalChange m;
+            m.kind = CHANGE_DELETED_IN_METER;
+            m.ident = p.ident;
+            m.atMs = marked;
+            changes->push_back(m);
+            p.kind = CHANGE_DELETED_IN_METER;
+            p.markedAt = marked;
+            m_planned.push_back(p);
+        }
+    }
+    q.finish();
+    // Records removed with "Delete from library" that the server has.
+    q.prepare(QStringLiteral(
+        "SELECT p.ident, t.deleted_at, p.uid FROM tombstones t JOIN sync_pushed p ON p.uid = t.uid "
+        "WHERE t.kind = 1 AND t.change_seq > ? AND t.change_seq <= ? ORDER BY t.change_seq"));
+    q.addBindValue(after);
+    q.addBindValue(through);
+    if (!q.exec())
+        return Fail(QStringLiteral("reading the changes of"), q.lastError().text());
     while (q.next()) {
         LocalChange c;
-        c.localSeq = q.value(0).toLongLong();
-        c.kind = q.value(1).toInt();
-        c.cells = CellsOf(q, 6);
-        c.atMs = q.value(5).toLongLong();
-        const bool present = q.value(12).toBool();
-        if (c.kind == CHANGE_STORED) {
-            if (!present) {
-                // Removed before it was pushed: its tombstone follows. An empty change keeps the
-                // cursor moving.
-                c.kind = 0;
-            } else {
-                c.cells[COL_NO] = q.value(10).toByteArray();
-                c.cells[COL_DESCRIPTION] = q.value(11).toByteArray();
-            }
-        } else if (c.kind == CHANGE_EDIT) {
-            c.column = q.value(3).toInt();
-            c.text = q.value(4).toByteArray();
-            if (c.text.isNull())
-                c.text = QByteArray("");
-        }
-        c.ident = RecordIdent(c.cells);
-        if (c.kind == CHANGE_STORED)
-            idents.emplace_back(c.ident, q.value(2).toLongLong());
-        changes->push_back(std::move(c));
+        c.kind = CHANGE_REMOVED;
+        c.ident = q.value(0).toByteArray();
+        c.atMs = q.value(1).toLongLong();
+        changes->push_back(c);
+        Planned p;
+        p.kind = CHANGE_REMOVED;
+        p.ident = c.ident;
+        m_planned.push_back(p);
     }
-    if (!idents.empty()) {
-        // Which record each pushed identity stands for (for the team's later edits and removals).
-        Outcome begun = m_library.Begin();
-        if (!begun)
-            return SyncOutcome::Failure(SyncFailure::Library, begun.Detail());
-        QSqlQuery m(m_library.Database());
-        m.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO sync_idents (ident, record_id) VALUES (?, ?)"));
-        for (const auto& [ident, id] : idents) {
-            m.addBindValue(ident);
-            m.addBindValue(id);
-            if (!m.exec()) {
-                m_library.Rollback();
-                return Fail(QStringLiteral("writing to"), m.lastError().text());
-            }
-        }
-        Outcome committed = m_library.Commit();
-        if (!committed)
-            return SyncOutcome::Failure(SyncFailure::Library, committed.Detail());
+    if (changes->empty()) {
+        // Only changes the server has already (applied from it): move on.
+        LocalChange none;
+        none.kind = 0;
+        changes->push_back(none);
     }
+    for (LocalChange& c : *changes)
+        c.localSeq = through;
     return SyncOutcome::Success();
 }
 
-SyncOutcome CLibraryLocalSide::Pushed(const QString& server, qint64 throughLocalSeq) {
-    if (!SetState(QStringLiteral("push:") + server, QString::number(throughLocalSeq)))
+SyncOutcome CLibraryLocalSide::Pushed(const QString& server) {
+    Outcome begun = m_library.Begin();
+    if (!begun)
+        return SyncOutcome::Failure(SyncFailure::Library, begun.Detail());
+    QSqlQuery stored(m_library.Database());
+    stored.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO sync_pushed (ident, record_id, uid, no, description) "
+        "VALUES (?, ?, ?, ?, ?)"));
+    QSqlQuery edit(m_library.Database());
+    QSqlQuery mark(m_library.Database());
+    mark.prepare(QStringLiteral("UPDATE sync_pushed SET marked_at = ? WHERE ident = ?"));
+    QSqlQuery removed(m_library.Database());
+    removed.prepare(QStringLiteral("DELETE FROM sync_pushed WHERE ident = ?"));
+    for (const Planned& p : m_planned) {
+        bool ok = true;
+        switch (p.kind) {
+        case CHANGE_STORED:
+            stored.addBindValue(p.ident);
+            stored.addBindValue(p.recordId);
+            stored.addBindValue(p.uid);
+            stored.addBindValue(p.no);
+            stored.addBindValue(p.description);
+            ok = stored.exec();
+            break;
+        case CHANGE_EDIT:
+            edit.prepare(p.column == COL_NO
+                             ? QStringLiteral("UPDATE sync_pushed SET no = ?, no_at = ?, no_by = ? "
+                                              "WHERE ident = ?")
+                             : QStringLiteral("UPDATE sync_pushed SET description = ?, "
+                                              "description_at = ?, description_by = ? WHERE "
+                                              "ident = ?"));
+            edit.addBindValue(p.text);
+            edit.addBindValue(p.atMs);
+            edit.addBindValue(m_deviceText);
+            edit.addBindValue(p.ident);
+            ok = edit.exec();
+            break;
+        case CHANGE_DELETED_IN_METER:
+            mark.addBindValue(p.markedAt);
+            mark.addBindValue(p.ident);
+            ok = mark.exec();
+            break;
+        case CHANGE_REMOVED:
+            removed.addBindValue(p.ident);
+            ok = removed.exec();
+            break;
+        }
+        if (!ok) {
+            m_library.Rollback();
+            return Fail(QStringLiteral("writing the sync state to"),
+                        m_library.Database().lastError().text());
+        }
+    }
+    if (!SetState(QStringLiteral("push:") + server, QString::number(m_plannedThrough))) {
+        m_library.Rollback();
         return Fail(QStringLiteral("writing the sync state to"),
                     m_library.Database().lastError().text());
+    }
+    Outcome committed = m_library.Commit();
+    if (!committed)
+        return SyncOutcome::Failure(SyncFailure::Library, committed.Detail());
+    m_planned.clear();
     return SyncOutcome::Success();
 }
 
@@ -246,13 +306,20 @@ qint64 CLibraryLocalSide::SourceFor(const QByteArray& device, const QString& tec
     return id;
 }
 
-qint64 CLibraryLocalSide::LocalId(const QByteArray& ident) {
-    QSqlQuery q(m_library.Database());
-    q.prepare(QStringLiteral("SELECT record_id FROM sync_idents WHERE ident = ?"));
-    q.addBindValue(ident);
-    if (q.exec() && q.next())
-        return q.value(0).toLongLong();
-    return 0;
+SyncOutcome CLibraryLocalSide::Remember(qint64 id, const QByteArray& ident) {
+    if (!m_remember) {
+        m_remember = std::make_unique<QSqlQuery>(m_library.Database());
+        m_remember->prepare(QStringLiteral(
+            "INSERT OR IGNORE INTO sync_pushed (ident, record_id, uid, no, description, marked_at) "
+            "SELECT ?, id, uid, coalesce(no, x''), coalesce(description, x''), deleted_in_meter_at "
+            "FROM records WHERE id = ?"));
+    }
+    QSqlQuery& m = *m_remember;
+    m.addBindValue(ident);
+    m.addBindValue(id);
+    if (!m.exec())
+        return Fail(QStringLiteral("writing to"), m.lastError().text());
+    return SyncOutcome::Success();
 }
 
 SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, ApplyCounts* counts) {
@@ -267,27 +334,131 @@ SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, Ap
         records.push_back(c.cells);
         seenAt = std::max(seenAt, c.atMs);
     }
+    qint64 lastId = 0;
+    {
+        QSqlQuery top(m_library.Database());
+        if (top.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM records")) && top.next())
+            lastId = top.value(0).toLongLong();
+    }
     std::vector<qint64> ids;
     Outcome stored = m_library.StoreRecords(source, records, library::FromStamp(seenAt), &ids);
     if (!stored)
         return SyncOutcome::Failure(SyncFailure::Library, stored.Detail());
+    if (ids.size() != run.size())
+        return Fail(QStringLiteral("storing records in"), QStringLiteral("ids missing"));
+    std::vector<library::LibraryRecord> got;
+    Outcome read = m_library.ReadRecords(ids, &got);
+    if (!read || got.size() != ids.size())
+        return Fail(QStringLiteral("reading"), read.Detail());
+    QSqlQuery copy(m_library.Database());
+    copy.prepare(QStringLiteral(
+        "SELECT id FROM records WHERE test_time_s IS ? AND same_key = ? AND wavelength = ? AND "
+        "linear_power = ? AND log_power = ? AND test_time = ? AND occurrence = ?"));
+    QSqlQuery uid(m_library.Database());
+    uid.prepare(QStringLiteral("UPDATE records SET uid = ? WHERE id = ?"));
+    for (size_t i = 0; i < run.size(); ++i) {
+        const RemoteChange& c = run[i];
+        qint64 id = ids[i];
+        if (got[i].occurrence != c.occurrence) {
+            // The library matched another copy of these cells: find the copy the server means,
+            // or store copies until it exists.
+            const MeasurementRecord& r = c.cells;
+            const std::optional<qint64> seconds = library::TestTimeSeconds(r[COL_TEST_TIME]);
+            copy.addBindValue(seconds ? QVariant(*seconds) : QVariant());
+            copy.addBindValue(library::SameRecordKey(r[COL_WAVELENGTH], r[COL_LINEAR], r[COL_LOG],
+                                                     r[COL_TEST_TIME]));
+            copy.addBindValue(r[COL_WAVELENGTH]);
+            copy.addBindValue(r[COL_LINEAR]);
+            copy.addBindValue(r[COL_LOG]);
+            copy.addBindValue(r[COL_TEST_TIME]);
+            copy.addBindValue(c.occurrence);
+            if (!copy.exec())
+                return Fail(QStringLiteral("reading"), copy.lastError().text());
+            if (copy.next()) {
+                id = copy.value(0).toLongLong();
+            } else {
+                for (int guard = 0; guard < c.occurrence; ++guard) {
+                    std::vector<qint64> one;
+                    const MeasurementRecord single[] = {r};
+                    Outcome again =
+                        m_library.StoreRecords(source, single, library::FromStamp(c.atMs), &one);
+                    std::vector<library::LibraryRecord> rec;
+                    if (!again || one.empty() || !m_library.ReadRecords(one, &rec) || rec.empty())
+                        return SyncOutcome::Failure(SyncFailure::Library, again.Detail());
+                    id = one.front();
+                    if (rec.front().occurrence >= c.occurrence)
+                        break;
+                }
+            }
+            copy.finish();
+        }
+        if (!c.uid.isEmpty() && id > lastId) {
+            // A record new here keeps the id it was given where it was measured.
+            uid.addBindValue(c.uid);
+            uid.addBindValue(id);
+            if (!uid.exec())
+                return Fail(QStringLiteral("writing to"), uid.lastError().text());
+        }
+        if (SyncOutcome o = Remember(id, c.ident); !o)
+            return o;
+    }
     const qint64 added = m_library.RecordCount() - before;
     counts->added += static_cast<int>(added);
-    counts->seen += static_cast<int>(run.size() - added);
-    QSqlQuery m(m_library.Database());
-    m.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO sync_idents (ident, record_id) VALUES (?, ?)"));
-    for (size_t i = 0; i < run.size() && i < ids.size(); ++i) {
-        m.addBindValue(run[i].ident);
-        m.addBindValue(ids[i]);
-        if (!m.exec())
-            return Fail(QStringLiteral("writing to"), m.lastError().text());
+    counts->seen += static_cast<int>(run.size()) - static_cast<int>(added);
+    return SyncOutcome::Success();
+}
+
+SyncOutcome CLibraryLocalSide::ApplyEdit(const RemoteChange& c, qint64 id, qint64 pushCursor,
+                                         ApplyCounts* counts) {
+    const bool isNo = c.column == COL_NO;
+    QSqlQuery q(m_library.Database());
+    q.prepare(isNo ? QStringLiteral("SELECT p.no_at, p.no_by, r.no, p.no, r.change_seq, "
+                                    "r.updated_at FROM sync_pushed p JOIN records r ON r.id = "
+                                    "p.record_id WHERE p.ident = ?")
+                   : QStringLiteral("SELECT p.description_at, p.description_by, r.description, "
+                                    "p.description, r.change_seq, r.updated_at FROM sync_pushed p "
+                                    "JOIN records r ON r.id = p.record_id WHERE p.ident = ?"));
+    q.addBindValue(c.ident);
+    if (!q.exec())
+        return Fail(QStringLiteral("reading"), q.lastError().text());
+    if (!q.next())
+        return SyncOutcome::Success();
+    const QString device = DeviceText(c.device);
+    // The latest edit wins: by time, then by device id.
+    if (!q.value(0).isNull()) {
+        const qint64 at = q.value(0).toLongLong();
+        const QString by = q.value(1).toString();
+        if (c.atMs < at || (c.atMs == at && device <= by))
+            return SyncOutcome::Success();
     }
+    // An edit made here after this one and not pushed yet wins too.
+    const bool unpushedHere =
+        q.value(4).toLongLong() > pushCursor &&
+        NotNull(q.value(2).toByteArray()) != NotNull(q.value(3).toByteArray());
+    if (unpushedHere && (q.value(5).toLongLong() > c.atMs ||
+                         (q.value(5).toLongLong() == c.atMs && m_deviceText > device)))
+        return SyncOutcome::Success();
+    q.finish();
+    Outcome u = m_library.UpdateCell(id, c.column, c.text);
+    if (!u)
+        return SyncOutcome::Failure(SyncFailure::Library, u.Detail());
+    q.prepare(isNo ? QStringLiteral("UPDATE sync_pushed SET no = ?, no_at = ?, no_by = ? WHERE "
+                                    "ident = ?")
+                   : QStringLiteral("UPDATE sync_pushed SET description = ?, description_at = ?, "
+                                    "description_by = ? WHERE ident = ?"));
+    q.addBindValue(NotNull(c.text));
+    q.addBindValue(c.atMs);
+    q.addBindValue(device);
+    q.addBindValue(c.ident);
+    if (!q.exec())
+        return Fail(QStringLiteral("writing to"), q.lastError().text());
+    ++counts->edited;
     return SyncOutcome::Success();
 }
 
 SyncOutcome CLibraryLocalSide::Apply(const QString& server, std::span<const RemoteChange> changes,
                                      qint64 cursor, ApplyCounts* counts) {
+    const qint64 pushCursor = State(QStringLiteral("push:") + server).toLongLong();
     Outcome begun = m_library.Begin();
     if (!begun)
         return SyncOutcome::Failure(SyncFailure::Library, begun.Detail());
@@ -296,8 +467,9 @@ SyncOutcome CLibraryLocalSide::Apply(const QString& server, std::span<const Remo
         m_sources.clear();
         return o;
     };
-    if (!SetState(QStringLiteral("applying"), QStringLiteral("1")))
-        return fail(Fail(QStringLiteral("writing to"), m_library.Database().lastError().text()));
+    QSqlQuery find(m_library.Database());
+    find.prepare(QStringLiteral("SELECT p.record_id FROM sync_pushed p JOIN records r ON r.id = "
+                                "p.record_id AND r.uid = p.uid WHERE p.ident = ?"));
     size_t i = 0;
     while (i < changes.size()) {
         const RemoteChange& c = changes[i];
@@ -319,43 +491,28 @@ SyncOutcome CLibraryLocalSide::Apply(const QString& server, std::span<const Remo
             continue;
         }
         ++i;
-        const qint64 id = LocalId(c.ident);
+        find.addBindValue(c.ident);
+        if (!find.exec())
+            return fail(Fail(QStringLiteral("reading"), find.lastError().text()));
+        const qint64 id = find.next() ? find.value(0).toLongLong() : 0;
+        find.finish();
         if (id == 0)
-            continue; // a record this library never had
-        QSqlQuery q(m_library.Database());
+            continue; // a record this library does not have
         if (c.kind == CHANGE_EDIT && (c.column == COL_NO || c.column == COL_DESCRIPTION)) {
-            // The latest edit wins: by time, then by device id.
-            q.prepare(QStringLiteral(
-                "SELECT at, device FROM sync_cells WHERE record_id = ? AND col = ?"));
-            q.addBindValue(id);
-            q.addBindValue(c.column);
-            if (!q.exec())
-                return fail(Fail(QStringLiteral("reading"), q.lastError().text()));
-            const QString device = DeviceText(c.device);
-            if (q.next()) {
-                const qint64 at = q.value(0).toLongLong();
-                const QString by = q.value(1).toString();
-                if (c.atMs < at || (c.atMs == at && device <= by))
-                    continue;
-            }
-            Outcome u = m_library.UpdateCell(id, c.column, c.text);
-            if (!u)
-                return fail(SyncOutcome::Failure(SyncFailure::Library, u.Detail()));
-            q.prepare(QStringLiteral("INSERT OR REPLACE INTO sync_cells VALUES (?, ?, ?, ?)"));
-            q.addBindValue(id);
-            q.addBindValue(c.column);
-            q.addBindValue(c.atMs);
-            q.addBindValue(device);
-            if (!q.exec())
-                return fail(Fail(QStringLiteral("writing to"), q.lastError().text()));
-            ++counts->edited;
+            if (SyncOutcome o = ApplyEdit(c, id, pushCursor, counts); !o)
+                return fail(o);
         } else if (c.kind == CHANGE_REMOVED) {
             const qint64 ids[] = {id};
             Outcome r = m_library.RemoveRecords(ids);
-            if (!r)
+            QSqlQuery forget(m_library.Database());
+            forget.prepare(QStringLiteral("DELETE FROM sync_pushed WHERE ident = ?"));
+            forget.addBindValue(c.ident);
+            if (!r || !forget.exec())
                 return fail(SyncOutcome::Failure(SyncFailure::Library, r.Detail()));
             ++counts->removed;
         } else if (c.kind == CHANGE_DELETED_IN_METER) {
+            // Marked as the meter's confirmation is, on whichever copy this library has.
+            QSqlQuery q(m_library.Database());
             q.prepare(QStringLiteral("UPDATE records SET deleted_in_meter_at = ? WHERE id = ? AND "
                                      "deleted_in_meter_at IS NULL"));
             q.addBindValue(c.atMs);
@@ -363,12 +520,15 @@ SyncOutcome CLibraryLocalSide::Apply(const QString& server, std::span<const Remo
             if (!q.exec())
                 return fail(Fail(QStringLiteral("writing to"), q.lastError().text()));
             counts->marked += q.numRowsAffected() > 0 ? 1 : 0;
+            q.prepare(QStringLiteral("UPDATE sync_pushed SET marked_at = ? WHERE ident = ?"));
+            q.addBindValue(c.atMs);
+            q.addBindValue(c.ident);
+            if (!q.exec())
+                return fail(Fail(QStringLiteral("writing to"), q.lastError().text()));
         }
     }
-    QSqlQuery q(m_library.Database());
-    if (!q.exec(QStringLiteral("DELETE FROM sync_state WHERE key = 'applying'")) ||
-        !SetState(QStringLiteral("pull:") + server, QString::number(cursor)))
-        return fail(Fail(QStringLiteral("writing to"), q.lastError().text()));
+    if (!SetState(QStringLiteral("pull:") + server, QString::number(cursor)))
+        return fail(Fail(QStringLiteral("writing to"), m_library.Database().lastError().text()));
     Outcome committed = m_library.Commit();
     if (!committed)
         return fail(SyncOutcome::Failure(SyncFailure::Library, committed.Detail()));

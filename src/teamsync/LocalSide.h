@@ -2,7 +2,8 @@
 // What the sync needs from the local results library: its device id, its changes since the last
 // push to a server, and a way to apply the team's changes from the server. The changes of a pull
 // and the new pull cursor are applied in one local transaction, and the push cursor moves only
-// after the server committed a push, so a sync that fails anywhere is simply run again.
+// after the server committed every push of the changes Pending gave, so a sync that fails
+// anywhere is simply run again.
 //
 // Thread ownership: one thread uses an object (the sync worker's own).
 #include "data/Records.h"
@@ -26,9 +27,11 @@ enum ChangeKind : int {
 struct LocalChange {
     qint64 localSeq = 0;
     int kind = CHANGE_STORED;
-    QByteArray ident; // RecordIdent of the cells
+    QByteArray ident; // RecordIdent of the record
     qint64 atMs = 0;
-    MeasurementRecord cells; // CHANGE_STORED: all six; otherwise the identifying ones
+    MeasurementRecord cells; // CHANGE_STORED: all six
+    int occurrence = 1;      // CHANGE_STORED: which copy of its cells the record is
+    QString uid;             // CHANGE_STORED: the library's record id
     int column = -1;         // CHANGE_EDIT
     QByteArray text;         // CHANGE_EDIT
 };
@@ -42,6 +45,8 @@ struct RemoteChange {
     qint64 atMs = 0;
     bool hasCells = false; // the server knows the record's cells
     MeasurementRecord cells;
+    int occurrence = 1;
+    QString uid; // the record id of the library that pushed it first
     int column = -1;
     QByteArray text;
 };
@@ -60,18 +65,21 @@ public:
     // Makes the sync's own state when missing; the library's device id from then on.
     virtual SyncOutcome Prepare() = 0;
     virtual QByteArray DeviceId() const = 0;
-    // At most max changes not yet pushed to `server`, oldest first.
+    // The changes not yet pushed to `server`, oldest first: whole local transactions, about max
+    // changes (more when one transaction changed more). Empty: nothing to push.
     virtual SyncOutcome Pending(const QString& server, int max,
                                 std::vector<LocalChange>* changes) = 0;
-    virtual SyncOutcome Pushed(const QString& server, qint64 throughLocalSeq) = 0;
+    // The server committed every change the last Pending gave.
+    virtual SyncOutcome Pushed(const QString& server) = 0;
     virtual qint64 PullCursor(const QString& server) const = 0;
     // Applies the changes and sets the cursor, in one transaction.
     virtual SyncOutcome Apply(const QString& server, std::span<const RemoteChange> changes,
                               qint64 cursor, ApplyCounts* counts) = 0;
 };
 
-// The identity of a record on the server: SHA-256 of its identifying cells (wavelength, linear
-// and logarithmic power, test time), each preceded by its length.
-QByteArray RecordIdent(const MeasurementRecord& r);
+// The identity of a record on the server, the library's identity by occurrence: SHA-256 of its
+// identifying cells (wavelength, linear and logarithmic power, test time), each preceded by its
+// length, and which copy of those cells it is.
+QByteArray RecordIdent(const MeasurementRecord& r, int occurrence);
 
 } // namespace teamsync

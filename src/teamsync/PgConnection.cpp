@@ -73,6 +73,8 @@ void PgParams::AddNull(unsigned oid) {
 void PgParams::AddArray(unsigned elemOid, const std::vector<QByteArray>& elements) {
     const unsigned arrayOid = elemOid == OID_BYTEA  ? OID_BYTEA_ARRAY
                               : elemOid == OID_INT8 ? OID_INT8_ARRAY
+                              : elemOid == OID_INT4 ? OID_INT4_ARRAY
+                              : elemOid == OID_TEXT ? OID_TEXT_ARRAY
                                                     : OID_INT2_ARRAY;
     bool hasNull = false;
     qsizetype size = 20;
@@ -117,6 +119,14 @@ void PgParams::AddSmallintArray(const std::vector<int>& v, const std::vector<boo
     AddArray(OID_INT2, e);
 }
 
+void PgParams::AddIntArray(const std::vector<int>& v) {
+    std::vector<QByteArray> e;
+    e.reserve(v.size());
+    for (int x : v)
+        e.push_back(BigEndian32(x));
+    AddArray(OID_INT4, e);
+}
+
 PgRows::PgRows(pg_result* result) : m_result(result) {}
 PgRows::~PgRows() {
     if (m_result)
@@ -151,6 +161,11 @@ int PgRows::Smallint(int row, int col) const {
     if (IsNull(row, col) || PQgetlength(m_result, row, col) != 2)
         return 0;
     return qFromBigEndian<qint16>(PQgetvalue(m_result, row, col));
+}
+int PgRows::Int(int row, int col) const {
+    if (IsNull(row, col) || PQgetlength(m_result, row, col) != 4)
+        return 0;
+    return qFromBigEndian<qint32>(PQgetvalue(m_result, row, col));
 }
 bool PgRows::Bool(int row, int col) const {
     return !IsNull(row, col) && PQgetlength(m_result, row, col) == 1 &&

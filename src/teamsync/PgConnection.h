@@ -36,6 +36,7 @@ public:
     void AddArray(unsigned elemOid, const std::vector<QByteArray>& elements);
     void AddBigintArray(const std::vector<qint64>& v);
     void AddSmallintArray(const std::vector<int>& v, const std::vector<bool>& isNull);
+    void AddIntArray(const std::vector<int>& v);
 
     int Count() const { return static_cast<int>(m_values.size()); }
     std::vector<unsigned> Oids() const { return m_oids; }
@@ -65,6 +66,7 @@ public:
     QByteArray Bytes(int row, int col) const;
     qint64 Bigint(int row, int col) const;
     int Smallint(int row, int col) const;
+    int Int(int row, int col) const;
     bool Bool(int row, int col) const;
 
 private:
@@ -114,6 +116,8 @@ enum PgOid : unsigned {
     OID_UUID = 2950,
     OID_BYTEA_ARRAY = 1001,
     OID_INT2_ARRAY = 1005,
+    OID_INT4_ARRAY = 1007,
+    OID_TEXT_ARRAY = 1009,
     OID_INT8_ARRAY = 1016,
 };
 

@@ -2,20 +2,23 @@
 
 #include "teamsync/PgConnection.h"
 
+#include <span>
+
 namespace teamsync {
 namespace {
 
-const char kPushSql[] = "SELECT pm3200.push($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)";
+const char kPushSql[] =
+    "SELECT pm3200.push($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)";
 const char kPullSql[] =
     "SELECT seq, kind, ident, device_id, technician, at_ms, no, wavelength, linear_power, "
-    "log_power, test_time, description, col, text FROM pm3200.pull($1, $2, $3)";
+    "log_power, test_time, description, col, text, occurrence, uid FROM pm3200.pull($1, $2, $3)";
 
-SyncOutcome Push(CPgConnection& db, const QByteArray& device,
-                 const std::vector<LocalChange>& changes, int* newOnServer) {
-    std::vector<int> kinds, cols;
+SyncOutcome Push(CPgConnection& db, const QByteArray& device, std::span<const LocalChange> changes,
+                 int* newOnServer) {
+    std::vector<int> kinds, cols, occurrences;
     std::vector<bool> colNull;
     std::vector<qint64> at;
-    std::vector<QByteArray> idents, texts;
+    std::vector<QByteArray> idents, texts, uids;
     std::array<std::vector<QByteArray>, MEASUREMENT_COLUMNS> cells;
     for (const LocalChange& c : changes) {
         if (c.kind == 0)
@@ -35,6 +38,8 @@ SyncOutcome Push(CPgConnection& db, const QByteArray& device,
         colNull.push_back(c.kind != CHANGE_EDIT);
         texts.push_back(c.kind == CHANGE_EDIT ? (c.text.isNull() ? QByteArray("") : c.text)
                                               : QByteArray());
+        occurrences.push_back(stored ? c.occurrence : 1);
+        uids.push_back(stored && !c.uid.isEmpty() ? c.uid.toUtf8() : QByteArray());
     }
     *newOnServer = 0;
     if (kinds.empty())
@@ -52,6 +57,8 @@ SyncOutcome Push(CPgConnection& db, const QByteArray& device,
     p.AddArray(OID_BYTEA, cells[COL_DESCRIPTION]);
     p.AddSmallintArray(cols, colNull);
     p.AddArray(OID_BYTEA, texts);
+    p.AddIntArray(occurrences);
+    p.AddArray(OID_TEXT, uids);
     PgRows rows;
     SyncOutcome o = db.Exec(kPushSql, p, &rows);
     if (o && rows.Rows() == 1)
@@ -109,13 +116,22 @@ SyncOutcome RunSyncOn(CPgConnection& db, ILocalSide& local, const QString& serve
             break;
         if (changes.empty())
             break;
-        int added = 0;
-        o = Push(db, device, changes, &added);
+        // One local transaction may hold more changes than a push carries.
+        const size_t batch = static_cast<size_t>(qMax(1, limits.pushBatch));
+        for (size_t at = 0; at < changes.size() && o; at += batch) {
+            const auto part =
+                std::span<const LocalChange>(changes).subspan(at, qMin(batch, changes.size() - at));
+            int added = 0;
+            o = Push(db, device, part, &added);
+            if (o) {
+                for (const LocalChange& c : part)
+                    r.pushed += c.kind != 0 ? 1 : 0;
+                r.pushedNew += added;
+            }
+        }
         if (!o)
             break;
-        r.pushed += static_cast<int>(changes.size());
-        r.pushedNew += added;
-        o = local.Pushed(serverKey, changes.back().localSeq);
+        o = local.Pushed(serverKey);
         if (!o)
             break;
     }
@@ -160,6 +176,8 @@ SyncOutcome RunSyncOn(CPgConnection& db, ILocalSide& local, const QString& serve
             c.cells[COL_DESCRIPTION] = rows.Bytes(i, 11);
             c.column = rows.IsNull(i, 12) ? -1 : rows.Smallint(i, 12);
             c.text = rows.Bytes(i, 13);
+            c.occurrence = rows.IsNull(i, 14) ? 1 : rows.Int(i, 14);
+            c.uid = QString::fromUtf8(rows.Bytes(i, 15));
             page.push_back(std::move(c));
         }
         if (next <= cursor && page.empty())

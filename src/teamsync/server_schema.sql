@@ -51,10 +51,12 @@ CREATE TABLE IF NOT EXISTS pm3200.devices (
     first_push_at timestamptz NOT NULL DEFAULT now()
 );
 
--- One row per distinct record of a team. ident: SHA-256 of the record's identifying cells
--- (wavelength, linear power, logarithmic power, test time), the library's own identity.
+-- One row per distinct record of a team. ident: SHA-256 of the record's identity in the library
+-- (wavelength, linear power, logarithmic power, test time and which copy of those cells it is),
+-- so the same reading downloaded on two laptops is one record. uid: the record id of the library
+-- that pushed it first.
 CREATE TABLE IF NOT EXISTS pm3200.records (
-    team_id bigint NOT NULL REFERENCES pm3200.teams (id),
+    team_id bigint NOT NULL,
     ident bytea NOT NULL,
     no bytea,
     wavelength bytea,
@@ -62,20 +64,25 @@ CREATE TABLE IF NOT EXISTS pm3200.records (
     log_power bytea,
     test_time bytea,
     description bytea,
+    occurrence integer NOT NULL DEFAULT 1,
+    uid text,
     first_device uuid NOT NULL,
     CONSTRAINT records_pkey PRIMARY KEY (team_id, ident)
 );
 
 -- Which device brought which record (the first time it was stored there).
+-- Columns added after the first version of the schema.
+ALTER TABLE pm3200.records ADD COLUMN IF NOT EXISTS occurrence integer NOT NULL DEFAULT 1;
+ALTER TABLE pm3200.records ADD COLUMN IF NOT EXISTS uid text;
+
 CREATE TABLE IF NOT EXISTS pm3200.sightings (
     team_id bigint NOT NULL,
     ident bytea NOT NULL,
-    device_id uuid NOT NULL REFERENCES pm3200.devices (device_id),
+    device_id uuid NOT NULL,
     technician name NOT NULL,
     seen_at_ms bigint NOT NULL,
     seq bigint NOT NULL,
-    CONSTRAINT sightings_pkey PRIMARY KEY (team_id, ident, device_id),
-    FOREIGN KEY (team_id, ident) REFERENCES pm3200.records (team_id, ident)
+    CONSTRAINT sightings_pkey PRIMARY KEY (team_id, ident, device_id)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS sightings_seq ON pm3200.sightings (team_id, seq);
 
@@ -84,7 +91,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS sightings_seq ON pm3200.sightings (team_id, se
 CREATE TABLE IF NOT EXISTS pm3200.edits (
     team_id bigint NOT NULL,
     ident bytea NOT NULL,
-    device_id uuid NOT NULL REFERENCES pm3200.devices (device_id),
+    device_id uuid NOT NULL,
     technician name NOT NULL,
     col smallint NOT NULL CHECK (col IN (0, 5)),
     edited_at_ms bigint NOT NULL,
@@ -98,7 +105,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS edits_seq ON pm3200.edits (team_id, seq);
 CREATE TABLE IF NOT EXISTS pm3200.removals (
     team_id bigint NOT NULL,
     ident bytea NOT NULL,
-    device_id uuid NOT NULL REFERENCES pm3200.devices (device_id),
+    device_id uuid NOT NULL,
     technician name NOT NULL,
     kind smallint NOT NULL CHECK (kind IN (3, 4)),
     at_ms bigint NOT NULL,
@@ -106,6 +113,15 @@ CREATE TABLE IF NOT EXISTS pm3200.removals (
     CONSTRAINT removals_pkey PRIMARY KEY (team_id, ident, device_id, kind, at_ms)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS removals_seq ON pm3200.removals (team_id, seq);
+
+-- The tables written by every push carry no foreign keys (a check per row): only the push
+-- function writes them, with the team and device it checked. Dropped where an earlier schema
+-- had them.
+ALTER TABLE pm3200.records DROP CONSTRAINT IF EXISTS records_team_id_fkey;
+ALTER TABLE pm3200.sightings DROP CONSTRAINT IF EXISTS sightings_device_id_fkey;
+ALTER TABLE pm3200.sightings DROP CONSTRAINT IF EXISTS sightings_team_id_ident_fkey;
+ALTER TABLE pm3200.edits DROP CONSTRAINT IF EXISTS edits_device_id_fkey;
+ALTER TABLE pm3200.removals DROP CONSTRAINT IF EXISTS removals_device_id_fkey;
 
 -- Row-level security: a role that is given access to the tables one day (a report login of a
 -- team, say) sees only its own team's rows. The functions run as the owner, which bypasses it.
@@ -148,22 +164,30 @@ BEGIN
 END
 $$;
 
+-- Functions whose arguments or results changed: dropped and made again below (with their
+-- grants), in the same transaction.
+DROP FUNCTION IF EXISTS pm3200.push(uuid, smallint[], bytea[], bigint[], bytea[], bytea[], bytea[],
+                                    bytea[], bytea[], bytea[], smallint[], bytea[]);
+DROP FUNCTION IF EXISTS pm3200.push_batch(smallint[], bytea[], bigint[], bytea[], bytea[], bytea[],
+                                          bytea[], bytea[], bytea[], smallint[], bytea[]);
+DROP FUNCTION IF EXISTS pm3200.pull(uuid, bigint, integer);
+
 -- The changes of a push as rows, in the order sent (only the push function uses it).
 CREATE OR REPLACE FUNCTION pm3200.push_batch(
     p_kinds smallint[], p_idents bytea[], p_at_ms bigint[], p_no bytea[], p_wavelength bytea[],
     p_linear_power bytea[], p_log_power bytea[], p_test_time bytea[], p_description bytea[],
-    p_cols smallint[], p_texts bytea[])
+    p_cols smallint[], p_texts bytea[], p_occurrences integer[], p_uids text[])
     RETURNS TABLE (ord bigint, kind smallint, ident bytea, at_ms bigint, no bytea,
                    wavelength bytea, linear_power bytea, log_power bytea, test_time bytea,
-                   description bytea, col smallint, text bytea)
+                   description bytea, col smallint, text bytea, occurrence integer, uid text)
     LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp
 AS $$
     SELECT u.ord, u.kind, u.ident, u.at_ms, u.no, u.wavelength, u.linear_power, u.log_power,
-           u.test_time, u.description, u.col, u.text
+           u.test_time, u.description, u.col, u.text, u.occurrence, u.uid
     FROM unnest(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power, p_log_power,
-                p_test_time, p_description, p_cols, p_texts)
+                p_test_time, p_description, p_cols, p_texts, p_occurrences, p_uids)
          WITH ORDINALITY AS u(kind, ident, at_ms, no, wavelength, linear_power, log_power,
-                              test_time, description, col, text, ord)
+                              test_time, description, col, text, occurrence, uid, ord)
 $$;
 
 -- A push: the changes of one device, in one transaction, each at most once however often the
@@ -174,7 +198,8 @@ $$;
 CREATE OR REPLACE FUNCTION pm3200.push(
     p_device uuid, p_kinds smallint[], p_idents bytea[], p_at_ms bigint[], p_no bytea[],
     p_wavelength bytea[], p_linear_power bytea[], p_log_power bytea[], p_test_time bytea[],
-    p_description bytea[], p_cols smallint[], p_texts bytea[])
+    p_description bytea[], p_cols smallint[], p_texts bytea[], p_occurrences integer[],
+    p_uids text[])
     RETURNS bigint
     LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
@@ -183,7 +208,6 @@ DECLARE
     v_owner name;
     v_seq bigint;
     v_new bigint := 0;
-    v_count bigint;
     v_n integer := coalesce(array_length(p_kinds, 1), 0);
 BEGIN
     SELECT team_id INTO v_team FROM pm3200.technicians WHERE login = session_user;
@@ -203,7 +227,9 @@ BEGIN
        OR coalesce(array_length(p_log_power, 1), 0) <> v_n
        OR coalesce(array_length(p_test_time, 1), 0) <> v_n
        OR coalesce(array_length(p_description, 1), 0) <> v_n
-       OR coalesce(array_length(p_cols, 1), 0) <> v_n OR coalesce(array_length(p_texts, 1), 0) <> v_n THEN
+       OR coalesce(array_length(p_cols, 1), 0) <> v_n OR coalesce(array_length(p_texts, 1), 0) <> v_n
+       OR coalesce(array_length(p_occurrences, 1), 0) <> v_n
+       OR coalesce(array_length(p_uids, 1), 0) <> v_n THEN
         RAISE EXCEPTION 'the arrays of a push differ in length' USING ERRCODE = 'invalid_parameter_value';
     END IF;
 
@@ -225,62 +251,73 @@ BEGIN
         RETURN 0;
     END IF;
 
-    IF EXISTS (SELECT FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power,
-                                 p_log_power, p_test_time, p_description, p_cols, p_texts)
-               WHERE kind NOT IN (1, 2, 3, 4) OR ident IS NULL OR at_ms IS NULL
-                  OR (kind = 2 AND (col NOT IN (0, 5) OR text IS NULL))) THEN
+    IF array_position(p_kinds, NULL) IS NOT NULL OR array_position(p_idents, NULL) IS NOT NULL
+       OR array_position(p_at_ms, NULL) IS NOT NULL
+       OR EXISTS (SELECT FROM unnest(p_kinds, p_cols, p_texts) AS u(kind, col, text)
+                  WHERE u.kind NOT IN (1, 2, 3, 4)
+                     OR (u.kind = 2 AND (u.col IS NULL OR u.col NOT IN (0, 5) OR u.text IS NULL))) THEN
         RAISE EXCEPTION 'a change of the push is not valid' USING ERRCODE = 'invalid_parameter_value';
     END IF;
 
-    INSERT INTO pm3200.records AS r (team_id, ident, no, wavelength, linear_power, log_power,
-                                     test_time, description, first_device)
+    -- One statement: the changes as rows; the records new to the team; the sightings, edits and
+    -- removals this device had not pushed yet (each looked up by its key), numbered after the
+    -- team's last number in the order of the push.
+    WITH b AS MATERIALIZED (
+        SELECT * FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength,
+                                        p_linear_power, p_log_power, p_test_time, p_description,
+                                        p_cols, p_texts, p_occurrences, p_uids)
+    ), rec AS (
+        INSERT INTO pm3200.records (team_id, ident, no, wavelength, linear_power, log_power,
+                                    test_time, description, occurrence, uid, first_device)
         SELECT DISTINCT ON (b.ident) v_team, b.ident, b.no, b.wavelength, b.linear_power,
-               b.log_power, b.test_time, b.description, p_device
-        FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power,
-                                 p_log_power, p_test_time, p_description, p_cols, p_texts) b WHERE b.kind = 1 ORDER BY b.ident, b.ord
-        ON CONFLICT ON CONSTRAINT records_pkey DO NOTHING;
-
-    -- New sightings, numbered in the order of the push.
-    INSERT INTO pm3200.sightings (team_id, ident, device_id, technician, seen_at_ms, seq)
-        SELECT v_team, n.ident, p_device, session_user, n.at_ms,
-               v_seq + v_new + row_number() OVER (ORDER BY n.ord)
-        FROM (SELECT DISTINCT ON (b.ident) b.ident, b.at_ms, b.ord FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power,
-                                 p_log_power, p_test_time, p_description, p_cols, p_texts) b
-              WHERE b.kind = 1 ORDER BY b.ident, b.ord) n
-        WHERE NOT EXISTS (SELECT FROM pm3200.sightings s
-                          WHERE s.team_id = v_team AND s.ident = n.ident
-                            AND s.device_id = p_device)
-        ON CONFLICT ON CONSTRAINT sightings_pkey DO NOTHING;
-    GET DIAGNOSTICS v_count = ROW_COUNT;
-    v_new := v_new + v_count;
-
-    INSERT INTO pm3200.edits (team_id, ident, device_id, technician, col, edited_at_ms, text, seq)
-        SELECT v_team, n.ident, p_device, session_user, n.col, n.at_ms, n.text,
-               v_seq + v_new + row_number() OVER (ORDER BY n.ord)
-        FROM (SELECT DISTINCT ON (b.ident, b.col, b.at_ms) b.* FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power,
-                                 p_log_power, p_test_time, p_description, p_cols, p_texts) b
-              WHERE b.kind = 2 ORDER BY b.ident, b.col, b.at_ms, b.ord) n
-        WHERE NOT EXISTS (SELECT FROM pm3200.edits e
-                          WHERE e.team_id = v_team AND e.ident = n.ident
-                            AND e.device_id = p_device AND e.col = n.col
-                            AND e.edited_at_ms = n.at_ms)
-        ON CONFLICT ON CONSTRAINT edits_pkey DO NOTHING;
-    GET DIAGNOSTICS v_count = ROW_COUNT;
-    v_new := v_new + v_count;
-
-    INSERT INTO pm3200.removals (team_id, ident, device_id, technician, kind, at_ms, seq)
-        SELECT v_team, n.ident, p_device, session_user, n.kind, n.at_ms,
-               v_seq + v_new + row_number() OVER (ORDER BY n.ord)
-        FROM (SELECT DISTINCT ON (b.ident, b.kind, b.at_ms) b.* FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power,
-                                 p_log_power, p_test_time, p_description, p_cols, p_texts) b
-              WHERE b.kind IN (3, 4) ORDER BY b.ident, b.kind, b.at_ms, b.ord) n
-        WHERE NOT EXISTS (SELECT FROM pm3200.removals x
-                          WHERE x.team_id = v_team AND x.ident = n.ident
-                            AND x.device_id = p_device AND x.kind = n.kind
-                            AND x.at_ms = n.at_ms)
-        ON CONFLICT ON CONSTRAINT removals_pkey DO NOTHING;
-    GET DIAGNOSTICS v_count = ROW_COUNT;
-    v_new := v_new + v_count;
+               b.log_power, b.test_time, b.description, coalesce(b.occurrence, 1), b.uid, p_device
+        FROM b WHERE b.kind = 1 ORDER BY b.ident, b.ord
+        ON CONFLICT ON CONSTRAINT records_pkey DO NOTHING
+        RETURNING 1
+    ), fresh AS MATERIALIZED (
+        SELECT n.*, row_number() OVER (ORDER BY n.ord) AS rn FROM (
+            SELECT DISTINCT ON (b.kind, b.ident, CASE WHEN b.kind = 2 THEN b.col END,
+                                CASE WHEN b.kind <> 1 THEN b.at_ms END) b.*
+            FROM b
+            LEFT JOIN LATERAL (
+                SELECT 1 AS hit FROM pm3200.sightings s
+                WHERE b.kind = 1 AND s.team_id = v_team AND s.ident = b.ident
+                  AND s.device_id = p_device
+                UNION ALL
+                SELECT 1 FROM pm3200.edits e
+                WHERE b.kind = 2 AND e.team_id = v_team AND e.ident = b.ident
+                  AND e.device_id = p_device AND e.col = b.col AND e.edited_at_ms = b.at_ms
+                UNION ALL
+                SELECT 1 FROM pm3200.removals x
+                WHERE b.kind IN (3, 4) AND x.team_id = v_team AND x.ident = b.ident
+                  AND x.device_id = p_device AND x.kind = b.kind AND x.at_ms = b.at_ms
+                LIMIT 1) h ON true
+            WHERE h.hit IS NULL
+            ORDER BY b.kind, b.ident, CASE WHEN b.kind = 2 THEN b.col END,
+                     CASE WHEN b.kind <> 1 THEN b.at_ms END, b.ord
+        ) n
+    ), s AS (
+        INSERT INTO pm3200.sightings (team_id, ident, device_id, technician, seen_at_ms, seq)
+        SELECT v_team, f.ident, p_device, session_user, f.at_ms, v_seq + f.rn
+        FROM fresh f WHERE f.kind = 1
+        ON CONFLICT ON CONSTRAINT sightings_pkey DO NOTHING
+        RETURNING 1
+    ), e AS (
+        INSERT INTO pm3200.edits (team_id, ident, device_id, technician, col, edited_at_ms, text,
+                                  seq)
+        SELECT v_team, f.ident, p_device, session_user, f.col, f.at_ms, f.text, v_seq + f.rn
+        FROM fresh f WHERE f.kind = 2
+        ON CONFLICT ON CONSTRAINT edits_pkey DO NOTHING
+        RETURNING 1
+    ), r AS (
+        INSERT INTO pm3200.removals (team_id, ident, device_id, technician, kind, at_ms, seq)
+        SELECT v_team, f.ident, p_device, session_user, f.kind, f.at_ms, v_seq + f.rn
+        FROM fresh f WHERE f.kind IN (3, 4)
+        ON CONFLICT ON CONSTRAINT removals_pkey DO NOTHING
+        RETURNING 1
+    )
+    SELECT (SELECT count(*) FROM fresh) INTO v_new;
+    -- (rec, s, e and r run whether or not they are read.)
 
     UPDATE pm3200.team_counters SET last_seq = v_seq + v_new WHERE team_id = v_team;
     RETURN v_new;
@@ -294,7 +331,8 @@ $$;
 CREATE OR REPLACE FUNCTION pm3200.pull(p_device uuid, p_after bigint, p_limit integer)
     RETURNS TABLE (seq bigint, kind smallint, ident bytea, device_id uuid, technician text,
                    at_ms bigint, no bytea, wavelength bytea, linear_power bytea, log_power bytea,
-                   test_time bytea, description bytea, col smallint, text bytea)
+                   test_time bytea, description bytea, col smallint, text bytea,
+                   occurrence integer, uid text)
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
@@ -335,22 +373,23 @@ BEGIN
     )
     SELECT q.* FROM (
         SELECT p.seq, p.kind, p.ident, p.device_id, p.technician, p.at_ms, r.no, r.wavelength,
-               r.linear_power, r.log_power, r.test_time, r.description, p.col, p.text
+               r.linear_power, r.log_power, r.test_time, r.description, p.col, p.text,
+               r.occurrence, r.uid
         FROM page p LEFT JOIN pm3200.records r ON r.team_id = v_team AND r.ident = p.ident
         UNION ALL
         SELECT h.seq, 0::smallint, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-               NULL, NULL FROM head h
+               NULL, NULL, NULL, NULL FROM head h
     ) q ORDER BY q.kind = 0, q.seq;
 END
 $$;
 
 REVOKE ALL ON FUNCTION pm3200.caller_team(), pm3200.whoami(),
     pm3200.push(uuid, smallint[], bytea[], bigint[], bytea[], bytea[], bytea[], bytea[], bytea[],
-                bytea[], smallint[], bytea[]),
+                bytea[], smallint[], bytea[], integer[], text[]),
     pm3200.pull(uuid, bigint, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION pm3200.whoami(),
     pm3200.push(uuid, smallint[], bytea[], bigint[], bytea[], bytea[], bytea[], bytea[], bytea[],
-                bytea[], smallint[], bytea[]),
+                bytea[], smallint[], bytea[], integer[], text[]),
     pm3200.pull(uuid, bigint, integer) TO pm3200_technician;
 GRANT EXECUTE ON FUNCTION pm3200.caller_team() TO pm3200_technician;
 
@@ -423,7 +462,7 @@ END
 $$;
 REVOKE ALL ON FUNCTION pm3200.add_team(text), pm3200.add_technician(text, text, text),
     pm3200.push_batch(smallint[], bytea[], bigint[], bytea[], bytea[], bytea[], bytea[], bytea[],
-                      bytea[], smallint[], bytea[]) FROM PUBLIC;
+                      bytea[], smallint[], bytea[], integer[], text[]) FROM PUBLIC;
 
 INSERT INTO pm3200.schema_version (singleton, version) VALUES (true, 1)
     ON CONFLICT (singleton) DO UPDATE SET version = excluded.version;

@@ -67,14 +67,15 @@ TEST_F(TeamServerTest, AServerStoppedImmediatelyMidSyncAndRestartedEndsWithTheUn
         limits.pushBatch = 250;
         during = a.Sync(alice, nullptr, limits);
         // What the crash left, then the retry once the server is back.
-        while (!a.Sync(alice, nullptr, limits))
+        for (int attempt = 0; attempt < 500 && !a.Sync(alice, nullptr, limits); ++attempt)
             QThread::msleep(20);
         EXPECT_EQ(a.Count(), 10000);
     });
-    ASSERT_TRUE(WaitForSightings(m_pg, 1));
-    ASSERT_TRUE(m_pg.StopImmediately());
+    const bool started = WaitForSightings(m_pg, 1);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(started && m_pg.StopImmediately());
     QThread::msleep(200);
-    ASSERT_TRUE(m_pg.Restart());
+    EXPECT_TRUE(!started || m_pg.Restart());
     sync.join();
     EXPECT_FALSE(during) << "the crash did not land in the sync";
     EXPECT_EQ(ServerCount("records"), 10000);

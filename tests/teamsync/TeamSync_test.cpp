@@ -62,6 +62,7 @@ TEST_F(TeamServerTest, ARetriedPushAddsNothing) {
     QSqlQuery q(a.Lib().Database());
     ASSERT_TRUE(
         q.exec(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key LIKE 'push:%'")));
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM sync_pushed")));
     SyncReport r;
     ASSERT_SYNCED(a.Sync(alice, &r));
     EXPECT_EQ(r.pushed, 25);
@@ -182,9 +183,11 @@ TEST_F(TeamServerTest, ATechnicianCannotPushAsAnotherDeviceNorTouchTheTables) {
         p.AddArray(teamsync::OID_BYTEA, {QByteArray("c")});
     p.AddSmallintArray({0}, {true});
     p.AddArray(teamsync::OID_BYTEA, {QByteArray()});
-    SyncOutcome o =
-        AsTechnician(m_pg, QStringLiteral("mallory"),
-                     "SELECT pm3200.push($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)", p);
+    p.AddIntArray({1});
+    p.AddArray(teamsync::OID_TEXT, {QByteArray("uid")});
+    SyncOutcome o = AsTechnician(
+        m_pg, QStringLiteral("mallory"),
+        "SELECT pm3200.push($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)", p);
     EXPECT_EQ(o.Kind(), SyncFailure::Refused) << o.Detail().toStdString();
     EXPECT_EQ(o.SqlState(), QStringLiteral("42501"));
     EXPECT_EQ(ServerCount("records"), 3);
