@@ -39,6 +39,14 @@ PasswordResult StorePassword(const QString& serverKey, const QByteArray& passwor
     return Run(job);
 }
 
+void StorePasswordInBackground(const QString& serverKey, const QByteArray& password) {
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
+    job->setAutoDelete(true);
+    job->setKey(serverKey);
+    job->setTextData(QString::fromUtf8(password));
+    job->start();
+}
+
 PasswordResult ForgetPassword(const QString& serverKey) {
     QKeychain::DeletePasswordJob job{QString::fromLatin1(kService)};
     job.setKey(serverKey);

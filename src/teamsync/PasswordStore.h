@@ -19,5 +19,8 @@ struct PasswordResult {
 PasswordResult ReadStoredPassword(const QString& serverKey);
 PasswordResult StorePassword(const QString& serverKey, const QByteArray& password);
 PasswordResult ForgetPassword(const QString& serverKey);
+// Hands the password to the secret store without waiting (the window's thread); the job ends on
+// its own.
+void StorePasswordInBackground(const QString& serverKey, const QByteArray& password);
 
 } // namespace teamsync

@@ -74,6 +74,22 @@ bool IsLocal(const PgKeywords& k) {
 
 } // namespace
 
+ServerFields FieldsOf(const ServerSettings& settings) {
+    ServerFields f;
+    PgKeywords k;
+    QString error;
+    if (!Parse(settings.conninfo, &k, &error))
+        return f;
+    f.host = QString::fromUtf8(Value(k, "host"));
+    bool ok = false;
+    const int port = Value(k, "port").toInt(&ok);
+    if (ok && port > 0)
+        f.port = port;
+    f.database = QString::fromUtf8(Value(k, "dbname"));
+    f.login = QString::fromUtf8(Value(k, "user"));
+    return f;
+}
+
 QString ConninfoFromFields(const QString& host, int port, const QString& database,
                            const QString& login) {
     QStringList parts;

@@ -21,7 +21,14 @@ struct ServerSettings {
     bool IsSet() const { return !conninfo.trimmed().isEmpty(); }
 };
 
-// The window's fields as a connection string (values quoted as libpq wants).
+// The window's fields, and the connection string made of them (values quoted as libpq wants).
+struct ServerFields {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString login;
+};
+ServerFields FieldsOf(const ServerSettings& settings);
 QString ConninfoFromFields(const QString& host, int port, const QString& database,
                            const QString& login);
 

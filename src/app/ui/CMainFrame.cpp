@@ -20,6 +20,9 @@
 #include "link/Protocol.h"
 #include "print/ui/PrintCommand.h"
 #include "serial/CComPort.h"
+#include "teamsync/SyncTexts.h"
+#include "teamsync/ui/CTeamServerDialog.h"
+#include "teamsync/ui/CTeamSync.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
@@ -113,6 +116,19 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
             library::LoadLibraryTexts(m_language)
                 .storeFailed.arg(library::FailureReason(m_language, opened)));
     }
+    // The team server's syncs, in the background, with the settings beside the library.
+    m_pTeamSync = new teamsync::CTeamSync(
+        libraryPath, QFileInfo(libraryPath).dir().filePath(QStringLiteral("teamserver.ini")),
+        m_language, this);
+    connect(m_pTeamSync, &teamsync::CTeamSync::StatusChanged, this, [this](const QString& text) {
+        if (!m_teamPane) {
+            m_teamPane = new QLabel(m_wndStatusBar);
+            m_teamPane->setObjectName(QStringLiteral("teamPane"));
+            m_teamPane->setTextFormat(Qt::PlainText);
+            m_wndStatusBar->addWidget(m_teamPane);
+        }
+        m_teamPane->setText(text);
+    });
     connect(m_pLink, &CLinkController::LinkLost, this, [this] {
         if (library::CLibraryRecorder* recorder = Recorder())
             recorder->LinkDown();
@@ -204,6 +220,7 @@ void CMainFrame::RecordMeterRows() {
         g_pPage1->Parser().Pending() == 0) {
         m_bRecordingDownload = false;
         (void)recorder->Flush();
+        m_pTeamSync->SyncNow();
     }
 }
 
@@ -639,6 +656,12 @@ void CMainFrame::OnCommand(int id) {
     case FrameCommand::PassFailLimits:
         OnPassFailLimits();
         break;
+    case FrameCommand::TeamSync:
+        OnTeamSync();
+        break;
+    case FrameCommand::TeamServer:
+        OnTeamServer();
+        break;
     case FrameCommand::LinkStatus: // the button only shows the link state
     case FrameCommand::None:
         break;
@@ -788,6 +811,20 @@ void CMainFrame::OnPassFailLimits() {
         m_services.runDialog(dialog);
     // Also after Cancel: a profile saved in the dialog may be the chosen one.
     ApplyLimitProfile();
+}
+
+void CMainFrame::OnTeamSync() {
+    if (!m_pTeamSync->IsSet()) {
+        (void)Box(teamsync::LoadSyncTexts(m_language).notSet, false);
+        return;
+    }
+    m_pTeamSync->SyncNow();
+}
+
+void CMainFrame::OnTeamServer() {
+    teamsync::CTeamServerDialog dialog(m_pTeamSync->SettingsPath(), m_language, this);
+    if (m_services.runDialog && m_services.runDialog(dialog) == QDialog::Accepted)
+        m_pTeamSync->SyncNow();
 }
 
 void CMainFrame::SetProfileStore(limits::IProfileStore* store) {

@@ -51,6 +51,10 @@ class QToolBar;
 class QUrl;
 struct HelpChoice;
 
+namespace teamsync {
+class CTeamSync;
+}
+
 class CMainFrame : public QMainWindow, public ILinkView, public IPageStatusPane {
     Q_OBJECT
 public:
@@ -135,6 +139,13 @@ public:
     // Set -> Pass/fail limits: the limits dialog on the profile store; afterwards the text data
     // page is judged by the profile chosen (or not at all).
     void OnPassFailLimits();
+    // File -> Sync with team server: a sync in the background (the status bar tells how it
+    // went); Set -> Team server...: the server's settings. Without a server set, Sync says where
+    // to set one.
+    void OnTeamSync();
+    void OnTeamServer();
+    teamsync::CTeamSync* TeamSync() const { return m_pTeamSync; }
+    QLabel* TeamPane() const { return m_teamPane; }
 
     // Pass/fail limits. The store keeps the user profiles and the chosen one (not owned; the
     // application creates it and keeps it longer than the window; null: only the built-in
@@ -220,6 +231,8 @@ private:
     // Declared before everything that uses it, so that it goes last.
     std::unique_ptr<library::CResultsLibrary> m_pLibrary;
     std::unique_ptr<library::CLibraryRecorder> m_pRecorder;
+    teamsync::CTeamSync* m_pTeamSync = nullptr; // child of the window
+    QLabel* m_teamPane = nullptr;               // made by the first sync
     CRecordStore* m_pRecordedStore = nullptr;
     QMetaObject::Connection m_recordedStoreWatch; // the recorded store's destruction
     QPointer<library::CLibraryWindow> m_pLibraryWindow;

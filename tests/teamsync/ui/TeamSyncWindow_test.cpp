@@ -1,0 +1,110 @@
+// The window's side of the team server: the settings dialog and the background syncs.
+#include "../TeamSyncSupport.h"
+
+#include "teamsync/ui/CTeamServerDialog.h"
+#include "teamsync/ui/CTeamSync.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+
+using namespace teamtest;
+
+namespace {
+
+TEST(TeamServerDialog, SavesTheServerWithoutThePasswordAndRefusesTlsOffForAnotherMachine) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("teamserver.ini"));
+    {
+        teamsync::CTeamServerDialog d(ini, LANG_EN_GENERIC);
+        EXPECT_TRUE(d.TlsBox()->isChecked()); // TLS on by default
+        d.HostEdit()->setText(QStringLiteral("db.example.org"));
+        d.PortEdit()->setValue(6543);
+        d.DatabaseEdit()->setText(QStringLiteral("results"));
+        d.LoginEdit()->setText(QStringLiteral("o'neil"));
+        d.CaFileEdit()->setText(QStringLiteral("/etc/ssl/team-ca.crt"));
+        d.PasswordEdit()->setText(QStringLiteral("pa55word"));
+        d.accept();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_FALSE(saved.contains("pa55word"));
+    const teamsync::ServerSettings s = teamsync::ReadServerSettings(ini);
+    const teamsync::ServerFields fields = teamsync::FieldsOf(s);
+    EXPECT_EQ(fields.host, QStringLiteral("db.example.org"));
+    EXPECT_EQ(fields.port, 6543);
+    EXPECT_EQ(fields.login, QStringLiteral("o'neil"));
+    EXPECT_FALSE(s.tlsOff);
+    EXPECT_EQ(s.caFile, QStringLiteral("/etc/ssl/team-ca.crt"));
+
+    // The same server without TLS: refused, the file keeps TLS on.
+    teamsync::CTeamServerDialog d(ini, LANG_CN_GENERIC);
+    EXPECT_EQ(d.HostEdit()->text(), QStringLiteral("db.example.org"));
+    d.TlsBox()->setChecked(false);
+    d.accept();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ErrorLabel()->text(), QStringLiteral("只有本机上的服务器才能关闭 TLS。"));
+    EXPECT_FALSE(teamsync::ReadServerSettings(ini).tlsOff);
+}
+
+class TeamSyncWindowTest : public TeamServerTest {};
+
+TEST_F(TeamSyncWindowTest, ASyncRunsBesideTheWindowAndTellsHowItWent) {
+    AddTechnician(QStringLiteral("alice"));
+    AddTechnician(QStringLiteral("bob"));
+    Laptop other;
+    other.Download(100, 40);
+    ASSERT_TRUE(other.Sync(m_pg.Technician(QStringLiteral("bob"))));
+
+    QTemporaryDir dir;
+    const QString libraryPath = dir.filePath(QStringLiteral("library.sqlite"));
+    const QString ini = dir.filePath(QStringLiteral("teamserver.ini"));
+    {
+        library::CResultsLibrary lib;
+        ASSERT_TRUE(lib.Open(libraryPath));
+    }
+    ASSERT_TRUE(teamsync::WriteServerSettings(ini, m_pg.Technician(QStringLiteral("alice"))));
+    teamsync::CTeamSync sync(libraryPath, ini, LANG_EN_GENERIC);
+    QSignalSpy finished(&sync, &teamsync::CTeamSync::Finished);
+    QStringList ended; // the status text as each sync ended
+    QObject::connect(&sync, &teamsync::CTeamSync::Finished, [&] { ended << sync.StatusText(); });
+    // The window's event loop runs while the sync does.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    sync.SyncNow();
+    sync.SyncNow(); // asked again while it runs: one more follows
+    EXPECT_TRUE(sync.IsRunning());
+    EXPECT_EQ(sync.StatusText(), QStringLiteral("Team server: syncing..."));
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << sync.StatusText().toStdString();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(ended.value(0).contains(QLatin1String("40 received")))
+        << ended.value(0).toStdString();
+    ASSERT_TRUE(finished.size() > 1 || finished.wait(30000));
+    EXPECT_TRUE(ended.value(1).contains(QLatin1String(" 0 received")))
+        << ended.value(1).toStdString();
+
+    library::CResultsLibrary lib;
+    ASSERT_TRUE(lib.Open(libraryPath));
+    EXPECT_EQ(lib.RecordCount(), 40);
+
+    // A server that does not answer: the status says so and a retry is due.
+    teamsync::ServerSettings away = m_pg.Technician(QStringLiteral("alice"), pgtest::FreePort());
+    ASSERT_TRUE(teamsync::WriteServerSettings(ini, away));
+    sync.SyncNow();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_FALSE(finished.last().at(0).toBool());
+    EXPECT_TRUE(ended.last().contains(QLatin1String("not reachable")))
+        << ended.last().toStdString();
+    EXPECT_TRUE(sync.RetryTimer().isActive());
+}
+
+} // namespace
