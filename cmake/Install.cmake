@@ -63,4 +63,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite")
+# The team server: libpq and QtKeychain (also found by shlibdeps); a desktop secret store keeps
+# the server's password.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libpq5, libqt6keychain1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager | keepassxc")
 include(CPack)

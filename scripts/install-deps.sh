@@ -13,6 +13,8 @@ PACKAGES=(
     python3 python3-openpyxl poppler-utils
     fonts-wqy-microhei
     desktop-file-utils appstream
+    libpq-dev qtkeychain-qt6-dev            # the team server: its client and the secret store
+    postgresql-15 openssl                   # its tests start a throwaway server with TLS
 )
 
 missing=()
