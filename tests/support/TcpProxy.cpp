@@ -93,11 +93,12 @@ void CTcpProxy::Loop() {
     char buffer[65536];
     while (!m_stop) {
         if (m_cutAfter.load() == 0) {
+            // Told before the client can see it.
+            m_cut = true;
+            m_refuse = true;
             for (Pair& p : pairs)
                 Close(p);
             pairs.clear();
-            m_cut = true;
-            m_refuse = true;
             m_cutAfter = -1;
         }
         std::vector<pollfd> fds;
