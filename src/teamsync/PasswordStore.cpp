@@ -47,6 +47,23 @@ void StorePasswordInBackground(const QString& serverKey, const QByteArray& passw
     job->start();
 }
 
+void ReadPasswordInBackground(const QString& serverKey, QObject* context,
+                              std::function<void(const PasswordResult&)> done) {
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
+    job->setAutoDelete(true);
+    job->setKey(serverKey);
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, done](QKeychain::Job*) {
+        PasswordResult r;
+        r.ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+        if (r.ok)
+            r.password = job->textData().toUtf8();
+        else
+            r.error = job->errorString();
+        done(r);
+    });
+    job->start();
+}
+
 PasswordResult ForgetPassword(const QString& serverKey) {
     QKeychain::DeletePasswordJob job{QString::fromLatin1(kService)};
     job.setKey(serverKey);

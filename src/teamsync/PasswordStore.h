@@ -3,10 +3,13 @@
 // program's service name and the server's key. The password is never written to a file of ours
 // and never put into a message; where no secret store runs, libpq's own ~/.pgpass is the place.
 //
-// Thread ownership: any thread with an event loop it may spin (each call runs a nested loop
-// until the store answers); one call at a time per thread.
+// Thread ownership: QtKeychain keeps one queue of jobs for the process, so every call comes from
+// one thread, the application's: the blocking calls spin a nested event loop until the store
+// answers (the command-line program); the window uses the ones in the background.
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <functional>
 
 namespace teamsync {
 
@@ -22,5 +25,8 @@ PasswordResult ForgetPassword(const QString& serverKey);
 // Hands the password to the secret store without waiting (the window's thread); the job ends on
 // its own.
 void StorePasswordInBackground(const QString& serverKey, const QByteArray& password);
+// Reads it without waiting; `done` is called on context's thread (nothing when context is gone).
+void ReadPasswordInBackground(const QString& serverKey, QObject* context,
+                              std::function<void(const PasswordResult&)> done);
 
 } // namespace teamsync

@@ -199,8 +199,11 @@ SyncOutcome CPgConnection::Wait(bool writing, std::chrono::steady_clock::time_po
         if (left.count() <= 0)
             return SyncOutcome::Failure(SyncFailure::Unreachable,
                                         QStringLiteral("the server did not answer in time"));
+        if (m_stop && m_stop->load())
+            return SyncOutcome::Failure(SyncFailure::Unreachable,
+                                        QStringLiteral("the sync was stopped"));
         pollfd p{socket, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
-        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int n = ::poll(&p, 1, static_cast<int>(qMin<qint64>(left.count(), 100)));
         if (n > 0)
             return SyncOutcome::Success();
         if (n < 0 && errno != EINTR)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -85,6 +86,9 @@ public:
     bool IsOpen() const;
     // Every statement's deadline (from its start).
     void SetStatementTimeout(std::chrono::milliseconds t) { m_timeout = t; }
+    // Set from another thread, it ends the wait under way within a tenth of a second (the
+    // connection is closed; the server rolls back).
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // Runs one statement (binary results in *rows when given).
     SyncOutcome Exec(const char* sql, const PgParams& params, PgRows* rows = nullptr);
@@ -103,6 +107,7 @@ private:
 
     pg_conn* m_conn = nullptr;
     std::chrono::milliseconds m_timeout{30000};
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 // PostgreSQL's type OIDs the client binds.

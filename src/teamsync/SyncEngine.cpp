@@ -86,6 +86,7 @@ SyncOutcome RunSync(ILocalSide& local, const ServerSettings& settings, const QBy
     if (!prepared)
         return prepared;
     CPgConnection db;
+    db.SetStopFlag(limits.stop);
     SyncOutcome connected = ConnectTo(db, settings, password);
     if (!connected)
         return connected;

@@ -12,6 +12,7 @@
 #include "teamsync/SyncOutcome.h"
 
 #include <QString>
+#include <atomic>
 
 namespace teamsync {
 
@@ -28,6 +29,9 @@ struct SyncReport {
 struct SyncLimits {
     int pushBatch = 1000; // changes per push
     int pullPage = 5000;  // changes per pull
+    // Set from another thread: the sync ends at its next wait for the server (the window
+    // closing).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 SyncOutcome RunSync(ILocalSide& local, const ServerSettings& settings, const QByteArray& password,

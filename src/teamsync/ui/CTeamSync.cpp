@@ -12,13 +12,14 @@ namespace teamsync {
 CSyncWorker::CSyncWorker(QString libraryPath) : m_libraryPath(std::move(libraryPath)) {}
 CSyncWorker::~CSyncWorker() = default;
 
-void CSyncWorker::Run(const ServerSettings& settings, CTeamSync* reply) {
+void CSyncWorker::Run(const ServerSettings& settings, const QByteArray& password,
+                      CTeamSync* reply) {
     if (!m_local)
         m_local = std::make_unique<CLibraryLocalSide>(m_libraryPath);
-    const PasswordResult stored = ReadStoredPassword(ServerKey(settings));
     SyncReport report;
-    const SyncOutcome outcome =
-        RunSync(*m_local, settings, stored.ok ? stored.password : QByteArray(), &report);
+    SyncLimits limits;
+    limits.stop = &m_stop;
+    const SyncOutcome outcome = RunSync(*m_local, settings, password, &report, limits);
     QPointer<CTeamSync> to(reply);
     QMetaObject::invokeMethod(
         reply,
@@ -43,6 +44,8 @@ CTeamSync::CTeamSync(QString libraryPath, QString settingsPath, UiLanguage langu
 }
 
 CTeamSync::~CTeamSync() {
+    // A sync under way stops at its next wait (the window does not wait for the server).
+    m_worker->Stop();
     m_thread.quit();
     m_thread.wait();
 }
@@ -63,9 +66,14 @@ void CTeamSync::SyncNow() {
     m_bRunning = true;
     m_status = SyncingText(m_language);
     Q_EMIT StatusChanged(m_status);
-    CSyncWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker, settings, this] { worker->Run(settings, this); }, Qt::QueuedConnection);
+    // The secret store answers on this thread; the sync then runs on the worker's.
+    ReadPasswordInBackground(ServerKey(settings), this, [this, settings](const PasswordResult& r) {
+        CSyncWorker* worker = m_worker;
+        const QByteArray password = r.ok ? r.password : QByteArray();
+        QMetaObject::invokeMethod(
+            worker, [worker, settings, password, this] { worker->Run(settings, password, this); },
+            Qt::QueuedConnection);
+    });
 }
 
 void CTeamSync::Done(const SyncOutcome& outcome, const SyncReport& report) {

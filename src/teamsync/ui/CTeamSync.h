@@ -16,6 +16,7 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 namespace teamsync {
@@ -28,11 +29,14 @@ class CSyncWorker : public QObject {
 public:
     explicit CSyncWorker(QString libraryPath);
     ~CSyncWorker() override;
-    // Reads the password from the secret store (or none: libpq's ~/.pgpass), then syncs.
-    void Run(const ServerSettings& settings, class CTeamSync* reply);
+    // Syncs with the password from the secret store (empty: libpq's ~/.pgpass).
+    void Run(const ServerSettings& settings, const QByteArray& password, class CTeamSync* reply);
+    // Any thread: the sync under way ends at its next wait for the server.
+    void Stop() { m_stop = true; }
 
 private:
     QString m_libraryPath;
+    std::atomic<bool> m_stop{false};
     std::unique_ptr<CLibraryLocalSide> m_local;
 };
 
