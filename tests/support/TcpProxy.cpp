@@ -129,7 +129,9 @@ void CTcpProxy::Loop() {
         }
         if (stalled)
             continue;
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        // The pairs polled above (one accepted since has no entry in fds yet).
+        const size_t polled = (fds.size() - 2) / 2;
+        for (size_t i = 0; i < polled && i < pairs.size(); ++i) {
             Pair& p = pairs[i];
             for (int side = 0; side < 2 && p.client >= 0; ++side) {
                 const pollfd& f = fds[2 + 2 * i + static_cast<size_t>(side)];

@@ -18,26 +18,39 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace teamsync {
 
 class CLibraryLocalSide;
 
-// On the worker thread: the library's local side (opened there) and one sync at a time.
+// On the worker thread: the library's local side (opened there) and one sync at a time. What
+// goes between the threads (the request, the result) is handed over under a std::mutex; the
+// queued calls carry nothing (Qt's own locks are invisible to ThreadSanitizer).
 class CSyncWorker : public QObject {
     Q_OBJECT
 public:
-    explicit CSyncWorker(QString libraryPath);
+    CSyncWorker(QString libraryPath, class CTeamSync* reply);
     ~CSyncWorker() override;
-    // Syncs with the password from the secret store (empty: libpq's ~/.pgpass).
-    void Run(const ServerSettings& settings, const QByteArray& password, class CTeamSync* reply);
+    // UI thread: the next sync's settings and password (empty: libpq's ~/.pgpass).
+    void Request(const ServerSettings& settings, const QByteArray& password);
+    // Worker thread: runs the request, hands the result to the controller.
+    void Run();
     // Any thread: the sync under way ends at its next wait for the server.
     void Stop() { m_stop = true; }
+    // UI thread, after the queued Done: the result.
+    void TakeResult(SyncOutcome* outcome, SyncReport* report);
 
 private:
     QString m_libraryPath;
+    class CTeamSync* m_reply;
     std::atomic<bool> m_stop{false};
     std::unique_ptr<CLibraryLocalSide> m_local;
+    std::mutex m_handOver;
+    ServerSettings m_settings;
+    QByteArray m_password;
+    SyncOutcome m_outcome;
+    SyncReport m_report;
 };
 
 class CTeamSync : public QObject {
@@ -62,10 +75,11 @@ Q_SIGNALS:
     // A sync ended (after StatusChanged); ok: it went through.
     void Finished(bool ok);
 
-private:
-    friend class CSyncWorker;
-    void Done(const SyncOutcome& outcome, const SyncReport& report);
+public:
+    // The worker's queued call when a sync ended (UI thread).
+    void Done();
 
+private:
     QString m_settingsPath;
     UiLanguage m_language;
     QThread m_thread;
