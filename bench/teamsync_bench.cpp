@@ -69,15 +69,18 @@ int g_nextFirst = 0;
 
 void BM_Push100k(benchmark::State& state) {
     pgtest::CPgCluster& pg = Cluster();
+    int team = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // A team of its own: the sync pushes, and has nothing to pull.
+        const QString login = QStringLiteral("pusher%1").arg(team);
+        (void)pg.AddTechnician(login, QStringLiteral("push%1").arg(team++));
         Laptop a;
         a.Download(g_nextFirst, kRecords);
         g_nextFirst += kRecords;
         state.ResumeTiming();
         teamsync::SyncReport r;
-        const teamsync::SyncOutcome o =
-            teamsync::RunSync(a.side, pg.Technician(QStringLiteral("alice")), {}, &r);
+        const teamsync::SyncOutcome o = teamsync::RunSync(a.side, pg.Technician(login), {}, &r);
         if (!o || r.pushedNew < kRecords)
             state.SkipWithError(qPrintable(o.Detail()));
     }

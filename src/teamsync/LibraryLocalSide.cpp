@@ -346,10 +346,19 @@ SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, Ap
         return SyncOutcome::Failure(SyncFailure::Library, stored.Detail());
     if (ids.size() != run.size())
         return Fail(QStringLiteral("storing records in"), QStringLiteral("ids missing"));
-    std::vector<library::LibraryRecord> got;
-    Outcome read = m_library.ReadRecords(ids, &got);
-    if (!read || got.size() != ids.size())
-        return Fail(QStringLiteral("reading"), read.Detail());
+    // The library gives a source its n-th copy of the same cells in order, so a first copy is
+    // the server's first copy; a later copy is checked.
+    std::vector<qint64> later;
+    for (size_t i = 0; i < run.size(); ++i)
+        if (run[i].occurrence != 1)
+            later.push_back(ids[i]);
+    std::vector<library::LibraryRecord> laterRead;
+    if (!later.empty()) {
+        Outcome read = m_library.ReadRecords(later, &laterRead);
+        if (!read || laterRead.size() != later.size())
+            return Fail(QStringLiteral("reading"), read.Detail());
+    }
+    size_t nextLater = 0;
     QSqlQuery copy(m_library.Database());
     copy.prepare(QStringLiteral(
         "SELECT id FROM records WHERE test_time_s IS ? AND same_key = ? AND wavelength = ? AND "
@@ -359,7 +368,8 @@ SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, Ap
     for (size_t i = 0; i < run.size(); ++i) {
         const RemoteChange& c = run[i];
         qint64 id = ids[i];
-        if (got[i].occurrence != c.occurrence) {
+        const int occurrence = c.occurrence == 1 ? 1 : laterRead[nextLater++].occurrence;
+        if (occurrence != c.occurrence) {
             // The library matched another copy of these cells: find the copy the server means,
             // or store copies until it exists.
             const MeasurementRecord& r = c.cells;
