@@ -39,6 +39,18 @@ public:
     teamsync::CLibraryLocalSide& Side() { return m_side; }
     QString Path() const { return m_dir.filePath(QStringLiteral("library.sqlite")); }
 
+    // A history download of these records (Rec(i) of each number, repeats allowed).
+    void DownloadOf(std::initializer_list<int> numbers) {
+        library::Source s;
+        s.kind = library::SourceKind::HistoryDownload;
+        s.port = QStringLiteral("/dev/ttyUSB0");
+        qint64 source = 0;
+        EXPECT_TRUE(Lib().AddSource(s, &source));
+        std::vector<MeasurementRecord> records;
+        for (int i : numbers)
+            records.push_back(Rec(i));
+        EXPECT_TRUE(Lib().StoreRecords(source, records, QDateTime::currentDateTimeUtc(), nullptr));
+    }
     // A history download of records first..first+count-1.
     std::vector<qint64> Download(int first, int count, const char* description = "") {
         library::Source s;

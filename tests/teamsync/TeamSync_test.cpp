@@ -96,6 +96,28 @@ TEST_F(TeamServerTest, TheSameRecordFromTwoDevicesIsOneRecordWithTwoSightings) {
     ExpectGapFree();
 }
 
+TEST_F(TeamServerTest, TwoIdenticalReadingsOfOneDownloadAreTwoRecordsEverywhere) {
+    AddTechnician(QStringLiteral("alice"));
+    AddTechnician(QStringLiteral("bob"));
+    Laptop a, b;
+    a.DownloadOf({1, 1, 2}); // reading 1 twice: its first and second copy
+    b.DownloadOf({1});       // bob has the first copy himself
+    ASSERT_SYNCED(a.Sync(m_pg.Technician(QStringLiteral("alice"))));
+    SyncReport rb;
+    ASSERT_SYNCED(b.Sync(m_pg.Technician(QStringLiteral("bob")), &rb));
+    ASSERT_SYNCED(a.Sync(m_pg.Technician(QStringLiteral("alice"))));
+    EXPECT_EQ(ServerCount("records"), 3);
+    EXPECT_EQ(ServerCount("sightings"), 4); // bob's first copy is alice's first copy
+    EXPECT_EQ(a.Count(), 3);
+    EXPECT_EQ(b.Count(), 3);
+    QSqlQuery q(b.Lib().Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT group_concat(occurrence) FROM (SELECT occurrence "
+                                      "FROM records ORDER BY test_time, occurrence)")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("1,2,1"));
+    ExpectGapFree();
+}
+
 TEST_F(TeamServerTest, EditsRemovalsAndMeterDeletionsTravelAndTheLatestEditWins) {
     AddTechnician(QStringLiteral("alice"));
     AddTechnician(QStringLiteral("bob"));
