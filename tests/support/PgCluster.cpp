@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +36,9 @@ QString FindBinDir() {
 bool AsRoot() {
     return ::geteuid() == 0;
 }
+
+// The test process that made a cluster, in its directory.
+const char kOwnerFile[] = "/owner.pid";
 
 const passwd* ServerUser() {
     return AsRoot() ? ::getpwnam("postgres") : nullptr;
@@ -133,6 +139,29 @@ bool CPgCluster::MakeCertificates(QString* error) {
                error, false);
 }
 
+void CPgCluster::SweepOrphans() {
+    // Clusters of test processes that ended without stopping them (a crash, a kill): stopped and
+    // removed. One whose process still runs belongs to a test running beside this one.
+    const QDir temp = QDir::temp();
+    for (const QString& name :
+         temp.entryList({QStringLiteral("pm3200-pg-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString dir = temp.filePath(name);
+        QFile owner(dir + QLatin1String(kOwnerFile));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        const pid_t pid = static_cast<pid_t>(owner.readAll().trimmed().toLongLong());
+        owner.close();
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        if (QFileInfo::exists(dir + QStringLiteral("/data/postmaster.pid")))
+            Run(m_bin + QStringLiteral("/pg_ctl"),
+                {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-m"),
+                 QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+                nullptr);
+        QDir(dir).removeRecursively();
+    }
+}
+
 bool CPgCluster::Start(QString* error) {
     m_bin = FindBinDir();
     const QString why = Unavailable();
@@ -140,6 +169,7 @@ bool CPgCluster::Start(QString* error) {
         *error = why;
         return false;
     }
+    SweepOrphans();
     // A fresh directory the server's user owns (the checkout may be in a folder only we enter).
     QByteArray templ = QDir::temp().filePath(QStringLiteral("pm3200-pg-XXXXXX")).toLocal8Bit();
     if (!::mkdtemp(templ.data())) {
@@ -147,6 +177,12 @@ bool CPgCluster::Start(QString* error) {
         return false;
     }
     m_dir = QString::fromLocal8Bit(templ);
+    QFile owner(m_dir + QLatin1String(kOwnerFile));
+    if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(::getpid())) < 0) {
+        *error = QStringLiteral("the cluster's directory cannot be written");
+        return false;
+    }
+    owner.close();
     if (!MakeCertificates(error))
         return false;
     QFile::setPermissions(m_dir + QStringLiteral("/server.key"),

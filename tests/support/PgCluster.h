@@ -3,7 +3,8 @@
 // temporary directory (fsync off), a private socket directory, a free TCP port on 127.0.0.1,
 // TLS with a throwaway CA and a server certificate for "localhost" only (made with the openssl
 // program), scram-sha-256 for every TCP login. Run as the postgres user when the tests run as
-// root (the directory is made theirs). Stopped and removed when the object ends.
+// root (the directory is made theirs). Stopped and removed when the object ends; one left by a
+// test process that crashed is stopped and removed by the next cluster's Start.
 //
 // Thread ownership: the test's thread (Stop/Start may be called from another thread while a
 // sync runs, one at a time).
@@ -53,6 +54,7 @@ private:
              bool asServerUser = true);
     bool MakeCertificates(QString* error);
     bool StartServer(QString* error);
+    void SweepOrphans();
 
     QString m_bin;
     QString m_dir;
