@@ -94,7 +94,8 @@ public:
         m_controller = std::make_unique<CLinkController>(m_page, m_texts, LANG_EN_GENERIC, nullptr,
                                                          m_link.get());
         m_controller->SetManualTimers(true);
-        if (!m_port->Open(m_controller.get(), m_sim.PortPath(), protocol::kMeterLine) ||
+        if (!m_port->Open(m_controller.get(), m_sim.PortPath().toStdString(),
+                          protocol::kMeterLine) ||
             !m_port->StartMonitoring())
             return false;
         g_bConnected.store(true);

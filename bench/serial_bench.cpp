@@ -3,6 +3,7 @@
 // them on this (the UI) thread. The plain reader reads the same stream with read() into a buffer
 // and throws it away; the ratio of the two rates is reported as a counter.
 #include "MeterSim.h"
+#include "link/QtPortContext.h"
 #include "serial/CComPort.h"
 
 #include <QCoreApplication>
@@ -58,8 +59,9 @@ public:
     }
     void OnPortError(const PortError&) override { failed = true; }
     void OnPortFailure() override { failed = true; }
-    QObject* PortEventContext() override { return &context; }
+    serial::PortEventContext* PortEventContext() override { return &portContext; }
     QObject context;
+    QtPortContext portContext{&context};
     qint64 count = 0;
     std::uint64_t checksum = 0;
     bool failed = false;
@@ -129,7 +131,8 @@ void BM_ComPortDelivery(benchmark::State& state) {
         CountingOwner owner;
         CComPort port;
         const auto start = std::chrono::steady_clock::now();
-        if (!port.Open(&owner, Meter().SlavePath(), LineSettings{}) || !port.StartMonitoring()) {
+        if (!port.Open(&owner, Meter().SlavePath().toStdString(), LineSettings{}) ||
+            !port.StartMonitoring()) {
             state.SkipWithError("cannot open the simulator's port");
             break;
         }

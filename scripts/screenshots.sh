@@ -8,7 +8,8 @@
 #   bash scripts/screenshots.sh [build-dir]     (default: build)
 #
 # Each language gets a copy of the screenshot tool beside its own config.ini, since the
-# language is read from the program's directory.
+# language is read from the program's directory (a user's own ~/.config/pm3200/config.ini would
+# come first: the configuration and data directories are the run's own).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +27,8 @@ shoot() { # language value, file suffix
     printf '[config]\r\nlanguage=%s\r\n' "$1" >"$dir/config.ini"
     rm -f "$root/docs/main-window-$2.png" "$root/docs/chart-$2.png" "$root/docs/report-$2.png"
     # Run in its directory: the chart's header then names the file without a machine's path.
-    (cd "$dir" && QT_QPA_PLATFORM=offscreen ./pm3200-screenshot --demo \
+    (cd "$dir" && XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+        QT_QPA_PLATFORM=offscreen ./pm3200-screenshot --demo \
         --window "$root/docs/main-window-$2.png" --report-pdf report.pdf \
         --chart "$root/docs/chart-$2.png" --real-time-file readings.ref) 2>&1 |
         grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR || true

@@ -2,7 +2,9 @@
 # The whole test run: install what is missing, build and test the normal build; one clang build
 # with AddressSanitizer + UndefinedBehaviorSanitizer that runs the tests and then every fuzz
 # target for a bounded time; the serial and link tests under ThreadSanitizer. Fails on the first
-# failure. The configurations are the presets of CMakePresets.json.
+# failure. The configurations are the presets of CMakePresets.json. When mingw-w64 and Wine are
+# installed (the install script installs them), the serial layer is also cross-built for Windows
+# and its tests run under Wine against the meter simulator (scripts/windows-serial-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,5 +35,12 @@ step "ThreadSanitizer build (serial and link tests)"
 cmake --preset tsan
 cmake --build --preset tsan -j "$JOBS"
 ctest --preset tsan -j "$JOBS"
+
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+    step "the serial layer on Windows (mingw-w64 cross build, tests under Wine)"
+    PM_NATIVE_BUILD_DIR=build bash scripts/windows-serial-check.sh
+else
+    step "the serial layer on Windows: skipped (mingw-w64 or Wine is not installed)"
+fi
 
 step "all tests passed"

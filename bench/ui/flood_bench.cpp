@@ -1,15 +1,15 @@
 // Memory under a flood of empty replies: a device that sends nothing but "$" makes a text reply
 // of every byte. The bytes go through the link controller to the text data page as the port
 // delivers them (runs of 4096 bytes, all delivered before the event loop turns, the worst
-// case), then the event loop parses them all. Reported: heap bytes in use per reply while they
-// wait (backlog_B_per_reply) and after they were parsed (kept_B_per_reply), and the peak
-// resident set. Replies that give no row should cost nothing lasting and next to nothing while
-// they wait.
+// case), then the event loop parses them all (the meter session's parser, the page as its host).
+// Reported: heap bytes in use per reply while they wait (backlog_B_per_reply) and after they were
+// parsed (kept_B_per_reply), and the peak resident set. Replies that give no row should cost
+// nothing lasting and next to nothing while they wait.
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "data/ui/CPage1.h"
 #include "link/CLinkController.h"
-#include "link/LinkView.h"
+#include "session/CMeterSession.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -31,30 +31,17 @@ double PeakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
 }
 
-// The main window's part: replies go to the page, the rest is dropped.
-class CPageView : public ILinkView {
-public:
-    explicit CPageView(CPage1& page) : m_page(page) {}
-    void SetLinkImage(int) override {}
-    void ShowStatusText(const QByteArray&) override {}
-    void HandOverReply(const QByteArray& reply) override { m_page.HandOverReply(reply); }
-    void ReplyReady() override { m_page.OnReplyReady(); }
-    QObject* MessageBoxOwner() override { return nullptr; }
-
-private:
-    CPage1& m_page;
-};
-
 // range(0): "$" bytes sent; range(1): the read mode (READ_HISTORY or READ_IDLE).
 void BM_DollarFlood(benchmark::State& state) {
     const qsizetype replies = state.range(0);
     const QByteArray run(4096, '$');
     for (auto _ : state) {
-        CPage1 page;
+        // As in the program: the meter session's link and parser, the page over its store.
+        auto session = std::make_unique<CMeterSession>(CMainTexts(), LANG_EN_GENERIC);
+        CPage1 page(nullptr, &session->Store());
+        session->SetReplyHost(&page, &page);
         page.OnInitDialog();
-        CPageView view(page);
-        CMainTexts texts;
-        auto controller = std::make_unique<CLinkController>(view, texts, LANG_EN_GENERIC);
+        CLinkController* controller = &session->Link();
         g_nReadMode = static_cast<int>(state.range(1));
         g_nRecordCount = 0;
         QCoreApplication::processEvents();
@@ -63,14 +50,13 @@ void BM_DollarFlood(benchmark::State& state) {
         for (qsizetype sent = 0; sent < replies; sent += run.size())
             controller->OnSerialBytes(run.constData(), std::min(run.size(), replies - sent));
         const double waiting = HeapInUse();
-        while (page.Parser().Pending() > 0)
+        while (session->Parser().Pending() > 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::processEvents();
         const double after = HeapInUse();
         state.counters["backlog_B_per_reply"] = (waiting - before) / double(replies);
         state.counters["kept_B_per_reply"] = (after - before) / double(replies);
         state.counters["rows"] = page.Store().RowCount();
-        controller.reset();
     }
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }

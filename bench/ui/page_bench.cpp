@@ -1,10 +1,12 @@
 // Streaming measurement records into the text data page shown on screen (offscreen platform):
-// every reply handed over to the page and its WM_REPLY_READY posted, then the event loop runs
+// every reply handed over to the meter session (whose store the page shows and whose parser's
+// host the page is, as in the program) and its WM_REPLY_READY posted, then the event loop runs
 // until every reply is parsed, every row is in the view, the last row is scrolled into view and
 // the view has painted. Reported: time per stream and the process's peak resident set.
+#include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "common/ProgramState.h"
+#include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
 #include <QApplication>
@@ -33,20 +35,29 @@ double PeakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
 }
 
-std::unique_ptr<CPage1> ShownPage() {
-    auto page = std::make_unique<CPage1>();
+// The page over a meter session's store, hosting its parser.
+struct ShownSession {
+    CMeterSession session{LoadMainTexts(LANG_EN_GENERIC), LANG_EN_GENERIC};
+    CPage1 page{nullptr, &session.Store()};
+};
+
+std::unique_ptr<ShownSession> ShownPage() {
+    auto shown = std::make_unique<ShownSession>();
+    CPage1* page = &shown->page;
+    shown->session.SetReplyHost(page, page);
     page->OnInitDialog();
     page->resize(1000, 700);
     page->show();
     QCoreApplication::processEvents();
     g_nReadMode = READ_REALTIME;
     g_nRecordCount = 0;
-    return page;
+    return shown;
 }
 
 // Runs the event loop until the page has parsed, published, scrolled and painted everything.
-void Settle(CPage1& page) {
-    while (page.Parser().Pending() > 0 || page.LastRowScrollPending() ||
+void Settle(ShownSession& shown) {
+    CPage1& page = shown.page;
+    while (shown.session.Parser().Pending() > 0 || page.LastRowScrollPending() ||
            page.Store().PublishedRowCount() < page.Store().RowCount())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     page.m_list.viewport()->repaint();
@@ -59,21 +70,24 @@ void BM_StreamThroughParser(benchmark::State& state) {
     const QByteArray reply = CanonicalReply();
     for (auto _ : state) {
         state.PauseTiming();
-        auto page = ShownPage();
+        auto shown = ShownPage();
+        CPage1* page = &shown->page;
+        CMeterSession* session = &shown->session;
         state.ResumeTiming();
         for (int i = 0; i < records; ++i) {
             // Each reply is a buffer of its own, as the link controller assembles it.
-            page->HandOverReply(QByteArray(reply.constData(), reply.size()));
-            page->PostMessage(WM_REPLY_READY);
+            session->HandOverReply(QByteArray(reply.constData(), reply.size()));
+            QMetaObject::invokeMethod(
+                session, [session] { session->ReplyReady(); }, Qt::QueuedConnection);
             if (perTurn > 0 && (i + 1) % perTurn == 0)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        Settle(*page);
+        Settle(*shown);
         state.PauseTiming();
         if (page->Store().RowCount() != records || page->Store().rowCount() != records)
             state.SkipWithError("not every record reached the view");
         state.counters["peak_rss_MiB"] = PeakRssMiB();
-        page.reset();
+        shown.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * records);
@@ -92,7 +106,8 @@ void BM_StreamThroughStore(benchmark::State& state) {
     const int perTurn = static_cast<int>(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
-        auto page = ShownPage();
+        auto shown = ShownPage();
+        CPage1* page = &shown->page;
         state.ResumeTiming();
         CRecordStore& store = page->Store();
         for (int i = 0; i < records; ++i) {
@@ -106,10 +121,10 @@ void BM_StreamThroughStore(benchmark::State& state) {
             if (perTurn > 0 && (i + 1) % perTurn == 0)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        Settle(*page);
+        Settle(*shown);
         state.PauseTiming();
         state.counters["peak_rss_MiB"] = PeakRssMiB();
-        page.reset();
+        shown.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * records);

@@ -39,6 +39,10 @@ CAboutTexts LoadAboutTexts(UiLanguage language) {
     return LoadAboutTexts(language, BuildMakerValues(true), BuildMakerValues(false));
 }
 
+bool IsEmptyAboutLine(const QByteArray& gbkLine) {
+    return gbkLine.isEmpty() || gbkLine.endsWith(':');
+}
+
 CAboutTexts LoadAboutTexts(UiLanguage language, const CMakerValues& chinese,
                            const CMakerValues& english) {
     CAboutTexts t;

@@ -27,6 +27,10 @@ struct CMakerValues {
 // The values configured for the build: Chinese for true, English for false.
 CMakerValues BuildMakerValues(bool chinese);
 
+// A line that says nothing: empty, or its label alone ("Company:" without the maker's value, as
+// the generic variants and a build without maker values have it). The dialog hides such lines.
+bool IsEmptyAboutLine(const QByteArray& gbkLine);
+
 // All texts for the language; LANG_UNSET leaves every member empty.
 CAboutTexts LoadAboutTexts(UiLanguage language);
 // The same with explicit maker values (for the branded variants).

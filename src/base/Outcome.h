@@ -4,21 +4,10 @@
 // is told.
 //
 // Thread ownership: none (a value type).
+#include "base/FailureKind.h"
+
 #include <QString>
 #include <utility>
-
-// What kind of failure it was, so that a caller can choose its message without parsing text.
-enum class FailureKind {
-    None,              // it worked
-    NotFound,          // no such file or device
-    NotRegularFile,    // the path names a directory, a device or another special file
-    NotSerialDevice,   // the path exists but is no serial device
-    PermissionDenied,  // the user may not open it
-    Busy,              // another program holds it
-    TooLarge,          // beyond the size the program reads
-    WriterUnavailable, // the writer of the format could not be started at all
-    Io,                // reading, writing or configuring failed on the way
-};
 
 class [[nodiscard]] Outcome {
 public:

@@ -4,8 +4,10 @@
 //
 // Thread ownership: UI thread only.
 #include "cli/CliRun.h"
+#include "cli/CommandResult.h"
 #include "cli/ExitCodes.h"
 #include "link/PortCandidates.h"
+#include "session/CMeterSession.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -14,8 +16,6 @@
 #include <optional>
 
 namespace cli {
-
-class CMeterSession;
 
 // One subcommand's parser: its options, the --help option, and the usage texts.
 class CSubcommandParser {
@@ -41,6 +41,16 @@ private:
     bool m_bTakesArguments = false;
 };
 
+// --json and -q/--quiet of the commands that report a result (cli/CommandResult.h), and
+// passing them on to the result once parsed.
+QCommandLineOption JsonOption();
+QCommandLineOption QuietOption();
+void ConfigureResult(CSubcommandParser& parser, CliEnvironment& env);
+// "1 record", "2 records".
+QString RecordCount(qsizetype n);
+// The output path that stands for standard output (written as CSV).
+inline const QString kStdoutPath = QStringLiteral("-");
+
 // The --port option of the meter subcommands.
 QCommandLineOption PortOption();
 // The candidates: the --port options alone when given, else the discovery's full list (the
@@ -55,6 +65,9 @@ struct Connection {
     std::unique_ptr<CMeterSession> session;
     int exitCode = EXIT_OK;
 };
+// A session of the command line: its texts in the language of config.ini, delete and clock
+// answers awaited CMeterSession::kReplyTimeoutMs, the timers driven by hand when env says so.
+std::unique_ptr<CMeterSession> NewMeterSession(CliEnvironment& env);
 Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env);
 
 int RunDownload(const QStringList& args, CliEnvironment& env);

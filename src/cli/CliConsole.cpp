@@ -18,6 +18,11 @@ void CStdConsole::Out(const QString& text) {
     Write(stdout, text);
 }
 
+void CStdConsole::OutBytes(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 void CStdConsole::Err(const QString& text) {
     Write(stderr, text);
 }

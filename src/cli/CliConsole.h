@@ -4,6 +4,7 @@
 // its place.
 //
 // Thread ownership: UI thread (the program's one event-loop thread) only.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -12,7 +13,8 @@ namespace cli {
 class IConsole {
 public:
     virtual ~IConsole() = default;
-    virtual void Out(const QString& text) = 0; // written as given (UTF-8)
+    virtual void Out(const QString& text) = 0;          // written as given (UTF-8)
+    virtual void OutBytes(const QByteArray& bytes) = 0; // a file's bytes on standard output
     virtual void Err(const QString& text) = 0;
     virtual bool ErrIsTerminal() const = 0;
     virtual bool InIsTerminal() const = 0;
@@ -24,6 +26,7 @@ public:
 class CStdConsole final : public IConsole {
 public:
     void Out(const QString& text) override;
+    void OutBytes(const QByteArray& bytes) override;
     void Err(const QString& text) override;
     bool ErrIsTerminal() const override;
     bool InIsTerminal() const override;

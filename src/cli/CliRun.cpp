@@ -1,10 +1,11 @@
 #include "cli/CliRun.h"
 
 #include "cli/CliCommon.h"
-#include "cli/MeterSession.h"
+#include "cli/CommandResult.h"
+#include "cli/PortTrouble.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxSeam.h"
-#include "text/GbkCodec.h"
+#include "common/UsageWords.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -33,11 +34,19 @@ QString MainHelp() {
         "  sync                  sync the results library with the team server\n"
         "  server init|add-team|add-technician  set up a team server (its administrator)\n"
         "\n"
-        "Run 'pm3200-cli <command> --help' for the options of a command.\n"
+        "Run 'pm3200-cli help <command>' or 'pm3200-cli <command> --help' for the options of a\n"
+        "command; 'pm3200-cli -v' (--version) prints the version.\n"
         "\n"
-        "Exit codes: 0 success, 1 usage error, 2 meter not found, 3 link lost during the job,\n"
-        "4 file error, 5 the meter refused the setting, 6 the team server could not be reached\n"
-        "(or did not answer in time), 7 the team server refused.\n");
+        "Exit codes:\n"
+        "  0  success\n"
+        "  1  no meter found (none answered, or its port is missing, not yours to open or held\n"
+        "     by another program); the record to delete does not exist; doctor found problems\n"
+        "  2  usage error (also a declined confirmation)\n"
+        "  3  the link to the meter was lost during the job\n"
+        "  4  a file could not be read or written\n"
+        "  5  the meter refused the setting\n"
+        "  7  the team server could not be reached (or did not answer in time); sync again\n"
+        "  8  the team server refused (certificate or host name, login, permission)\n");
 }
 
 // The link controller's message boxes have no window here: the subcommands say what happened
@@ -56,6 +65,28 @@ private:
     MessageBoxHandler m_previous;
 };
 
+// Runs a command that reports a result: its messages are kept, and with --json the result is
+// printed when it has ended.
+int WithResult(const QString& name, const QStringList& args, CliEnvironment& env,
+               int (*run)(const QStringList&, CliEnvironment&)) {
+    IConsole* outer = env.console;
+    CRecordingConsole recording(*outer);
+    CCommandResult result(name, recording);
+    env.console = &recording;
+    env.result = &result;
+    const int code = run(args, env);
+    env.console = outer;
+    env.result = nullptr;
+    return result.Finish(code);
+}
+
+int UnknownCommand(IConsole& console, const QString& command) {
+    console.Err(QStringLiteral("pm3200-cli: unknown command '%1'\nRun 'pm3200-cli --help' for the "
+                               "commands.\n")
+                    .arg(command));
+    return EXIT_USAGE;
+}
+
 } // namespace
 
 CSubcommandParser::CSubcommandParser(QString name, QString synopsis, QString description)
@@ -63,7 +94,8 @@ CSubcommandParser::CSubcommandParser(QString name, QString synopsis, QString des
       m_description(std::move(description)),
       m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
              QStringLiteral("Show this help.")) {
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // "-ofile" is -o with the value "file", as with other programs.
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     m_parser.addOption(m_help);
 }
 
@@ -87,16 +119,14 @@ std::optional<int> CSubcommandParser::Parse(const QStringList& args, IConsole& c
     QStringList withProgram = args;
     withProgram.prepend(QLatin1String(kProgram));
     if (!m_parser.parse(withProgram))
-        return UsageError(console, m_parser.errorText());
+        return UsageError(console, UsageErrorText(m_parser));
     if (m_parser.isSet(m_help)) {
         console.Out(HelpText());
         return EXIT_OK;
     }
     // A subcommand without positional arguments refuses any, rather than ignoring a typo.
     if (!m_bTakesArguments && !m_parser.positionalArguments().isEmpty())
-        return UsageError(
-            console,
-            QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().first()));
+        return UsageError(console, UnexpectedArgumentText(m_parser.positionalArguments().first()));
     return std::nullopt;
 }
 
@@ -104,6 +134,27 @@ int CSubcommandParser::UsageError(IConsole& console, const QString& message) con
     console.Err(QStringLiteral("%1 %2: %3\nRun '%1 %2 --help' for its options.\n")
                     .arg(QLatin1String(kProgram), m_name, message));
     return EXIT_USAGE;
+}
+
+QCommandLineOption JsonOption() {
+    return QCommandLineOption(QStringLiteral("json"),
+                              QStringLiteral("Print the result as one JSON object on standard "
+                                             "output (messages still go to standard error)."));
+}
+
+QCommandLineOption QuietOption() {
+    return QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                              QStringLiteral("Print nothing but errors."));
+}
+
+void ConfigureResult(CSubcommandParser& parser, CliEnvironment& env) {
+    if (env.result)
+        env.result->Configure(parser.Parser().isSet(QStringLiteral("json")),
+                              parser.Parser().isSet(QStringLiteral("quiet")));
+}
+
+QString RecordCount(qsizetype n) {
+    return n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n);
 }
 
 QCommandLineOption PortOption() {
@@ -135,45 +186,45 @@ PortCandidateSources CandidateSources(const QStringList& ports, const CliEnviron
     return sources;
 }
 
+std::unique_ptr<CMeterSession> NewMeterSession(CliEnvironment& env) {
+    const UiLanguage language = Language(env);
+    auto session = std::make_unique<CMeterSession>(LoadMainTexts(language), language);
+    session->SetManualTimers(env.manualTimers);
+    session->SetReplyTimeout(true);
+    return session;
+}
+
 Connection ConnectToMeter(const QStringList& ports, CliEnvironment& env) {
     Connection c;
-    c.session = std::make_unique<CMeterSession>(Language(env));
+    c.session = NewMeterSession(env);
     CMeterSession& s = *c.session;
-    s.SetManualTimers(env.manualTimers);
-    const PortCandidateSources sources = CandidateSources(ports, env);
-    const QStringList candidates = PortCandidates(sources);
+    // Before anything is sent: a port another program reads would take the meter's answers
+    // (the job would wait out its watchdog); it is left out and named.
+    QStringList candidates = PortCandidates(CandidateSources(ports, env));
+    const QList<HeldPort> held = HeldPorts(candidates);
+    for (const HeldPort& h : held)
+        candidates.removeAll(h.port);
+    PortCandidateSources sources;
+    sources.commandLinePorts = candidates;
+    sources.systemPorts = false;
 
-    QEventLoop loop;
     bool connected = false;
-    QObject::connect(&s, &CMeterSession::Connected, &loop, [&] {
-        connected = true;
-        loop.quit();
-    });
-    QObject::connect(&s, &CMeterSession::NotFound, &loop, &QEventLoop::quit);
-    s.Connect(sources, env.probeWait);
-    loop.exec();
-    if (connected)
-        return c;
-
-    IConsole& out = *env.console;
-    if (candidates.isEmpty()) {
-        out.Err(QStringLiteral("No serial port was found. Plug in the meter's cable and switch "
-                               "the meter on, or name its port with --port; 'pm3200-cli doctor' "
-                               "shows what this machine lists.\n"));
-    } else {
-        QString text = QStringLiteral("No meter answered on %1.\n").arg(candidates.join(", "));
-        for (const QString& path : candidates) {
-            if (!QFileInfo::exists(path))
-                text += QStringLiteral("%1 does not exist.\n").arg(path);
-        }
-        const QByteArray hint =
-            DiscoveryFailureHint(s.Link().LastDiscovery().refused, LANG_EN_GENERIC);
-        if (!hint.isEmpty())
-            text += gbk::ToUnicode(hint) + QLatin1Char('\n');
-        text += QStringLiteral("Switch the meter on and check its cable; 'pm3200-cli doctor' "
-                               "tells why a port cannot be used.\n");
-        out.Err(text);
+    if (!candidates.isEmpty()) {
+        QEventLoop loop;
+        QObject::connect(&s, &CMeterSession::Connected, &loop, [&] {
+            connected = true;
+            loop.quit();
+        });
+        QObject::connect(&s, &CMeterSession::NotFound, &loop, &QEventLoop::quit);
+        s.Connect(sources, env.probeWait);
+        loop.exec();
     }
+    if (connected) {
+        if (env.onConnected)
+            env.onConnected(s);
+        return c;
+    }
+    env.console->Err(NotFoundText(candidates, s.Link().LastDiscovery(), held));
     c.session.reset();
     c.exitCode = EXIT_NOT_FOUND;
     return c;
@@ -188,11 +239,17 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
-        command == QLatin1String("help")) {
+        (command == QLatin1String("help") && rest.isEmpty())) {
         console.Out(MainHelp());
         return EXIT_OK;
     }
-    if (command == QLatin1String("--version")) {
+    // "help download" is "download --help" (its own help, or the error of an unknown command).
+    if (command == QLatin1String("help")) {
+        if (rest.size() > 1)
+            return UnknownCommand(console, rest.join(QLatin1Char(' ')));
+        return RunCli(QStringList{rest.first(), QStringLiteral("--help")}, env);
+    }
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
         console.Out(QStringLiteral("pm3200-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return EXIT_OK;
     }
@@ -200,25 +257,28 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
     if (command == QLatin1String("ports"))
         return RunPorts(rest, env);
     if (command == QLatin1String("download"))
-        return RunDownload(rest, env);
+        return WithResult(command, rest, env, RunDownload);
     if (command == QLatin1String("delete"))
-        return RunDelete(rest, env);
+        return WithResult(command, rest, env, RunDelete);
     if (command == QLatin1String("set-clock"))
-        return RunSetClock(rest, env);
+        return WithResult(command, rest, env, RunSetClock);
     if (command == QLatin1String("convert"))
-        return RunConvert(rest, env);
+        return WithResult(command, rest, env, RunConvert);
     if (command == QLatin1String("doctor"))
         return RunDoctor(rest, env);
     if (command == QLatin1String("library"))
-        return RunLibrary(rest, env);
+        return WithResult(command + QLatin1Char(' ') + rest.value(0), rest, env, RunLibrary);
     if (command == QLatin1String("sync"))
         return RunSync(rest, env);
     if (command == QLatin1String("server"))
         return RunServer(rest, env);
-    console.Err(QStringLiteral("pm3200-cli: unknown command '%1'.\nRun 'pm3200-cli --help' for "
-                               "the commands.\n")
-                    .arg(command));
-    return EXIT_USAGE;
+    if (command.startsWith(QLatin1Char('-'))) {
+        console.Err(QStringLiteral("pm3200-cli: unknown option '%1' (name a command first)\nRun "
+                                   "'pm3200-cli --help' for the commands.\n")
+                        .arg(command));
+        return EXIT_USAGE;
+    }
+    return UnknownCommand(console, command);
 }
 
 } // namespace cli

@@ -13,20 +13,28 @@
 #include <chrono>
 #include <functional>
 
+class CMeterSession;
+
 namespace cli {
 
-class CMeterSession;
+class CCommandResult;
 
 struct CliEnvironment {
     IConsole* console = nullptr;
     // Add the serial devices the system lists when no --port is given (tests: false).
     bool systemPorts = true;
-    // config.ini for the "ports" key and the language; empty: the one beside the program.
+    // config.ini for the "ports" key and the language; empty: the one the window reads
+    // (GetConfigFilePath: the user's own, else beside the program, else ../lib/pm3200).
     QString configPath;
     std::chrono::milliseconds probeWait{500};
     // Tests: timers are driven by hand, and this is called once the command went to the meter.
     bool manualTimers = false;
     std::function<void(CMeterSession&)> onCommandSent;
+    // Tests: called once the meter answered the probe, before the job's command is sent.
+    std::function<void(CMeterSession&)> onConnected;
+    // Set by RunCli while a command that reports a result runs (download, delete, set-clock,
+    // convert, library export).
+    CCommandResult* result = nullptr;
 };
 
 // args without the program name: {"download", "--port", "/dev/ttyUSB0", "-o", "out.hif"}.

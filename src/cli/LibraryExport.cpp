@@ -4,9 +4,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/ProfileInEffect.h"
 #include "common/MessageTexts.h"
-#include "data/RecordLayouts.h"
 #include "data/RecordStore.h"
 #include "library/LibraryQuery.h"
+#include "library/LibraryRows.h"
 #include "library/ResultsLibrary.h"
 
 #include <QFileInfo>
@@ -51,8 +51,8 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     }
     if (sub != QLatin1String("export")) {
         console.Err((sub.isEmpty()
-                         ? QStringLiteral("pm3200-cli library: name what to do.\n")
-                         : QStringLiteral("pm3200-cli library: unknown command '%1'.\n").arg(sub)) +
+                         ? QStringLiteral("pm3200-cli library: name what to do\n")
+                         : QStringLiteral("pm3200-cli library: unknown command '%1'\n").arg(sub)) +
                     LibraryHelp());
         return EXIT_USAGE;
     }
@@ -60,7 +60,7 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
     CSubcommandParser p(
         QStringLiteral("library export"),
         QStringLiteral("[--from DATE] [--to DATE] [--wavelength NM] [--fail] [--profile NAME] "
-                       "-o FILE"),
+                       "[--json] [--quiet] -o FILE"),
         QStringLiteral("Writes the records of the results library that pass the filters into "
                        "FILE: a history data file (.hif), a real-time data file (.ref), a CSV "
                        "file (.csv) or an Excel workbook (.xlsx), chosen by the extension, with "
@@ -71,7 +71,7 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
                        "pass/fail counts of its records.\n"
                        "DATE is YYYY-MM-DD (the whole day) or \"YYYY-MM-DD HH:MM:SS\", both "
                        "inclusive. With no record selected the file is written empty and "
-                       "standard error says so."));
+                       "standard error says so. FILE may be - for standard output (CSV)."));
     const QCommandLineOption from(QStringLiteral("from"),
                                   QStringLiteral("Records tested at or after DATE."),
                                   QStringLiteral("DATE"));
@@ -89,16 +89,25 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         QStringLiteral("The limit profile --fail and a workbook's \"Summary\" sheet judge by: a "
                        "built-in or a user profile (default: the one chosen in the window)."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The file to write (.hif, .ref, .csv, .xlsx)."),
+                                    QStringLiteral("The file to write (.hif, .ref, .csv, "
+                                                   ".xlsx; - for standard output)."),
                                     QStringLiteral("FILE"));
-    for (const QCommandLineOption* o : {&from, &to, &wavelength, &fail, &profileOption, &output})
+    const QCommandLineOption json = JsonOption();
+    for (const QCommandLineOption* o :
+         {&from, &to, &wavelength, &fail, &profileOption, &output, &json})
         p.Add(*o);
+    p.Add(QuietOption());
     if (const std::optional<int> done = p.Parse(args.mid(1), console))
         return *done;
+    ConfigureResult(p, env);
     QCommandLineParser& parser = p.Parser();
     if (!parser.isSet(output))
         return p.UsageError(console, QStringLiteral("name the output file with -o FILE"));
     const QString path = parser.value(output);
+    if (path == kStdoutPath && parser.isSet(json))
+        return p.UsageError(console, QStringLiteral("--json and the output - both want standard "
+                                                    "output; name an output file"));
+    env.result->Set(QStringLiteral("output"), path);
     const FileKind kind = KindOfPath(path);
     if (kind != FileKind::History && kind != FileKind::RealTime && kind != FileKind::Csv &&
         kind != FileKind::Xlsx)
@@ -146,7 +155,7 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         if (const Outcome opened = lib.Open(libraryPath); !opened) {
             console.Err(QStringLiteral("Cannot open the results library %1: %2. Close programs "
                                        "that may hold it and run the command again.\n")
-                            .arg(libraryPath, opened.Detail()));
+                            .arg(libraryPath, Clause(opened)));
             return EXIT_FILE;
         }
     }
@@ -179,35 +188,32 @@ int RunLibrary(const QStringList& args, CliEnvironment& env) {
         if (!read) {
             console.Err(QStringLiteral("Cannot read the results library %1: %2. Run the command "
                                        "again; if it keeps failing, check the disk.\n")
-                            .arg(libraryPath, read.Detail()));
+                            .arg(libraryPath, Clause(read)));
             return EXIT_FILE;
         }
     }
 
     // The rows as the window shows records of the library on its text page.
     CRecordStore rows;
-    layouts::ApplyMeasurementLayout(rows, LoadMainTexts(Language(env)),
-                                    layouts::kDownloadDescriptionWidth);
-    for (const library::LibraryRecord& r : records) {
-        const int row = rows.InsertRow(rows.RowCount(), r.cells[COL_NO]);
-        for (int c = COL_WAVELENGTH; c < MEASUREMENT_COLUMNS; ++c)
-            rows.SetCellText(row, c, r.cells[c]);
-    }
+    (void)library::ListAsHistory(rows, LoadMainTexts(Language(env)), records);
     const std::optional<WorkbookSummary> summary =
         profile ? std::optional(WorkbookSummary{*profile, Language(env)}) : std::nullopt;
-    if (const Outcome written = WriteRows(rows, kind, path, summary ? &*summary : nullptr);
+    if (const Outcome written =
+            WriteOutput(rows, kind, path, console, summary ? &*summary : nullptr);
         !written) {
         console.Err(QStringLiteral("Cannot write %1: %2. Nothing was written; choose another "
                                    "output file and run the command again.\n")
-                        .arg(path, written.Detail()));
+                        .arg(path, Clause(written)));
         return EXIT_FILE;
     }
+    env.result->Set(QStringLiteral("records"), qint64(records.size()));
     if (records.empty())
         console.Err(QStringLiteral("No stored record matches the filters; %1 holds no records. "
                                    "Widen the filters, or download the meter first.\n")
-                        .arg(path));
-    else
-        console.Out(QStringLiteral("%1 records written to %2.\n").arg(records.size()).arg(path));
+                        .arg(path == kStdoutPath ? QStringLiteral("the output") : path));
+    else if (path != kStdoutPath)
+        env.result->Say(QStringLiteral("%1 written to %2.\n")
+                            .arg(RecordCount(qsizetype(records.size())), path));
     return EXIT_OK;
 }
 

@@ -10,12 +10,16 @@
 #include "data/XlsxExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <unistd.h>
 
 namespace cli {
 
 FileKind KindOfPath(const QString& path) {
+    if (path == QLatin1String("-"))
+        return FileKind::Csv; // standard output: the text format
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("ref"))
         return FileKind::RealTime;
@@ -49,6 +53,8 @@ QString KindName(FileKind kind) {
 }
 
 QString CannotWriteReason(const QString& path) {
+    if (path == QLatin1String("-"))
+        return {};
     const QFileInfo file(path);
     if (file.isDir())
         return QStringLiteral("%1 is a directory").arg(path);
@@ -91,6 +97,35 @@ Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path,
                             QStringLiteral("a %1 cannot be written").arg(KindName(kind)));
 }
 
+Outcome WriteOutput(const CRecordStore& store, FileKind kind, const QString& path,
+                    IConsole& console, const WorkbookSummary* summary) {
+    if (path != QLatin1String("-"))
+        return WriteRows(store, kind, path, summary);
+    // The writers make files: the bytes are made in a file of our own and then sent on.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return Outcome::Failure(FailureKind::Io,
+                                QStringLiteral("no temporary file for standard output"));
+    const QString file = dir.filePath(QStringLiteral("out"));
+    if (Outcome written = WriteRows(store, kind, file, summary); !written)
+        return written;
+    QByteArray bytes;
+    if (Outcome read = ReadWholeFile(file, qint64(1) << 40, &bytes); !read)
+        return read;
+    console.OutBytes(bytes);
+    return Outcome::Success();
+}
+
+QString Clause(const Outcome& outcome) {
+    QString text = outcome.Detail().trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    // "The file does not exist" -> "the file does not exist"; "QFile..." stays.
+    if (text.size() > 1 && text[0].isUpper() && text[1].isLower())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts,
                      UiLanguage language, CRecordStore& store, qsizetype* read) {
     QByteArray content;
@@ -98,6 +133,15 @@ Outcome ReadDataFile(const QString& path, FileKind kind, const CMainTexts& texts
         return outcome;
     bool truncated = false;
     *read = 0;
+    const bool dataFile =
+        kind == FileKind::SystemParams
+            ? datafiles::IsSystemParamFile(content)
+            : datafiles::IsMeasurementFile(content, kind == FileKind::RealTime
+                                                        ? datafiles::MeasurementFileKind::RealTime
+                                                        : datafiles::MeasurementFileKind::History);
+    if (!dataFile)
+        return Outcome::Failure(FailureKind::Io,
+                                QStringLiteral("it holds no record; it is not a data file"));
     if (kind == FileKind::SystemParams) {
         layouts::ApplySystemParamLayout(store, texts, language);
         *read = datafiles::ReadSystemParamRecords(

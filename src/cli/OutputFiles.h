@@ -5,6 +5,7 @@
 //
 // Thread ownership: none (functions).
 #include "base/Outcome.h"
+#include "cli/CliConsole.h"
 #include "common/UiLanguage.h"
 #include "limits/LimitProfile.h"
 
@@ -17,7 +18,8 @@ namespace cli {
 
 enum class FileKind { Unknown, RealTime, History, SystemParams, Csv, Xlsx };
 
-// By the path's extension, ignoring case (".ref", ".hif", ".syf", ".csv", ".xlsx").
+// By the path's extension, ignoring case (".ref", ".hif", ".syf", ".csv", ".xlsx"); "-"
+// (standard output) is CSV.
 FileKind KindOfPath(const QString& path);
 QString KindName(FileKind kind);
 
@@ -36,6 +38,13 @@ struct WorkbookSummary {
 // "Summary" after "TestSheet"; other kinds and other rows are written as without it.
 Outcome WriteRows(const CRecordStore& store, FileKind kind, const QString& path,
                   const WorkbookSummary* summary = nullptr);
+
+// WriteRows, or to standard output for the path "-" (KindOfPath gives CSV for it).
+Outcome WriteOutput(const CRecordStore& store, FileKind kind, const QString& path,
+                    IConsole& console, const WorkbookSummary* summary = nullptr);
+
+// The outcome's detail as a clause to follow "Cannot read X: " (no capital, no full stop).
+QString Clause(const Outcome& outcome);
 
 // Reads a data file into the store under the window's layout for it; `read` gets the number of
 // records. A file with more records than a file may give is refused (TooLarge).

@@ -41,6 +41,10 @@ QByteArray IniValueFromText(QByteArrayView text, QByteArrayView section, QByteAr
                             QByteArrayView defaultValue) {
     if (section.isEmpty() || key.isEmpty())
         return defaultValue.toByteArray();
+    // Windows editors (Notepad) start a file saved as UTF-8 with a byte order mark; it is no part
+    // of the first line.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0)
         text = text.first(zero);

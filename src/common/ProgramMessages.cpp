@@ -12,6 +12,8 @@ struct Message {
 constexpr Message kSaveFailed{"无法写入文件 %1：%2\n数据未保存。",
                               "The file %1 could not be written: %2\nThe data were not saved."};
 constexpr Message kOpenFailed{"无法读取文件 %1：%2", "The file %1 could not be read: %2"};
+constexpr Message kNotADataFile{"文件 %1 中没有记录，不是数据文件。",
+                                "The file %1 holds no record; it is not a data file."};
 constexpr Message kRecordLimit{"文件 %1 中的记录超过 %2 条，只显示前 %2 条。",
                                "The file %1 holds more than %2 records; the first %2 are shown."};
 constexpr Message kChartSaveFailed{"图形无法保存到 %1：%2",
@@ -35,6 +37,10 @@ QString SaveFailed(UiLanguage language, const QString& path, const QString& reas
 
 QString OpenFailed(UiLanguage language, const QString& path, const QString& reason) {
     return Text(language, kOpenFailed).arg(path, reason);
+}
+
+QString NotADataFile(UiLanguage language, const QString& path) {
+    return Text(language, kNotADataFile).arg(path);
 }
 
 QString RecordLimit(UiLanguage language, const QString& path, qsizetype shown) {

@@ -13,6 +13,8 @@ namespace program_messages {
 
 QString SaveFailed(UiLanguage language, const QString& path, const QString& reason);
 QString OpenFailed(UiLanguage language, const QString& path, const QString& reason);
+// Open of a file in which no record begins (no bytes, another program's file): no data file.
+QString NotADataFile(UiLanguage language, const QString& path);
 QString RecordLimit(UiLanguage language, const QString& path, qsizetype shown);
 QString ChartSaveFailed(UiLanguage language, const QString& path, const QString& reason);
 // What went wrong, for the messages above: in Chinese the program's own words for a missing

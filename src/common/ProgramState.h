@@ -4,6 +4,12 @@
 //
 // Thread ownership: every global here is touched only on the UI thread, except g_bConnected,
 // which the discovery worker polls (hence atomic).
+//
+// Who writes the link state: the meter session (src/session) and the parts it owns. Its link
+// controller writes g_bConnected and g_bLinkBusy and empties g_strReceived through its reply
+// assembler (the only way to empty it); its reply parser counts g_nRecordCount up; the session's
+// commands set g_nReadMode and g_nRecordCount. Besides the session only the text data page's
+// file commands (Open replaces the list) set g_nReadMode and g_nRecordCount.
 #include <QByteArray>
 #include <atomic>
 

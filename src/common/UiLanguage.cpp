@@ -1,5 +1,6 @@
 #include "common/UiLanguage.h"
 
+#include "common/ConfigLocation.h"
 #include "common/IniFile.h"
 #include "text/GbkText.h"
 
@@ -25,7 +26,7 @@ QString GetConfigFilePath() {
     // every read fall back to its default instead of reading a stray file elsewhere.
     if (QCoreApplication::instance() == nullptr)
         return QString();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
+    return FindConfigFile(UserConfigDir(), QCoreApplication::applicationDirPath());
 }
 
 void SetConfigFilePathOverride(const QString& path) {

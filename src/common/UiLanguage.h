@@ -1,6 +1,6 @@
 #pragma once
-// The interface language: the value of key "language" in section "config" of config.ini beside
-// the program, classified into one of four text variants.
+// The interface language: the value of key "language" in section "config" of config.ini,
+// classified into one of four text variants.
 #include <QByteArray>
 #include <QString>
 
@@ -12,10 +12,15 @@ enum UiLanguage : int {
     LANG_UNSET = 4,      // anything else
 };
 
-inline bool IsChinese(UiLanguage l) { return l == LANG_CN_BRANDED || l == LANG_CN_GENERIC; }
-inline bool IsEnglish(UiLanguage l) { return l == LANG_EN_BRANDED || l == LANG_EN_GENERIC; }
+inline bool IsChinese(UiLanguage l) {
+    return l == LANG_CN_BRANDED || l == LANG_CN_GENERIC;
+}
+inline bool IsEnglish(UiLanguage l) {
+    return l == LANG_EN_BRANDED || l == LANG_EN_GENERIC;
+}
 
-// The directory of the running program with "config.ini" appended, or the override.
+// The config.ini the program reads (see ConfigLocation.h: the user's own, else the one beside
+// the program), or the override.
 QString GetConfigFilePath();
 // Tests point the readers at a file of their own; an empty path removes the override.
 void SetConfigFilePathOverride(const QString& path);

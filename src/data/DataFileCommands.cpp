@@ -1,8 +1,8 @@
 #include "data/DataFileCommands.h"
 
+#include "common/AtomicFile.h"
 #include "common/FileDialogSeam.h"
 #include "common/MessageBoxSeam.h"
-#include "common/AtomicFile.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramMessages.h"
 #include "common/ProgramState.h"
@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,18 @@ QString ApplicationTitle() {
 const char kExportFailed[] = "There is something wrong when the data is exported.";
 const char kWriterUnavailable[] =
     "Create Excel service failure,Please make sure the computer is installed excel!";
+
+// True unless the path names one of the three kinds and the content is no file of that kind
+// (see datafiles::IsMeasurementFile); a path of another kind is left to Open as it is.
+bool IsDataFileOfItsKind(const QString& path, const QByteArray& content) {
+    if (path.endsWith(QLatin1String(".ref"), Qt::CaseSensitive))
+        return datafiles::IsMeasurementFile(content, datafiles::MeasurementFileKind::RealTime);
+    if (path.endsWith(QLatin1String(".hif"), Qt::CaseSensitive))
+        return datafiles::IsMeasurementFile(content, datafiles::MeasurementFileKind::History);
+    if (path.endsWith(QLatin1String(".syf"), Qt::CaseSensitive))
+        return datafiles::IsSystemParamFile(content);
+    return true;
+}
 
 QByteArray StatusPath(const QString& path) {
     return gbk::FromUnicode(path);
@@ -79,13 +92,15 @@ void CDataFileCommands::ShowPageNotice(const QByteArray& gbkText) {
 void CDataFileCommands::OnSaveData() {
     // The read mode names the file kind while it is real-time or history. In any other mode
     // (the link was taken down, the clock was set) the rows on screen are saved as what they
-    // are; with nothing savable on screen the user is told so.
+    // are; system parameters are not saved.
+    // No row is nothing to save in every read mode (an unplug during a download can leave the
+    // history mode with no row).
+    if (m_list.RowCount() == 0) {
+        ShowPageNotice(m_effects.FileTexts().m_strNothingToSave);
+        return;
+    }
     int kind = g_nReadMode;
     if (kind != READ_REALTIME && kind != READ_HISTORY) {
-        if (m_list.RowCount() == 0) {
-            ShowPageNotice(m_effects.FileTexts().m_strNothingToSave);
-            return;
-        }
         if (g_bParaFileShown) {
             ShowPageNotice(m_effects.FileTexts().m_strParamsNotSaved);
             return;
@@ -125,7 +140,13 @@ void CDataFileCommands::OnOpenData() {
     request.mode = FileDialogRequest::Mode::Open;
     request.filters = OpenFilters();
     request.owner = m_effects.DialogOwner();
-    const FileDialogResult chosen = ShowFileDialog(request);
+    FileDialogResult chosen;
+    if (!m_strNextOpenPath.isEmpty()) {
+        chosen.accepted = true;
+        chosen.path = std::exchange(m_strNextOpenPath, QString());
+    } else {
+        chosen = ShowFileDialog(request);
+    }
     if (!chosen.accepted || chosen.path.isEmpty()) {
         m_effects.ShowStatusText(StatusPath(m_strFilePath));
         return;
@@ -137,6 +158,12 @@ void CDataFileCommands::OnOpenData() {
     if (const Outcome read = ReadWholeFile(chosen.path, kMaxFileBytes, &content); !read) {
         ShowPageError(program_messages::OpenFailed(m_language, chosen.path,
                                                    program_messages::Reason(m_language, read)));
+        return;
+    }
+
+    // A file in which no record begins is no data file: the rows on screen stay.
+    if (!IsDataFileOfItsKind(chosen.path, content)) {
+        ShowPageError(program_messages::NotADataFile(m_language, chosen.path));
         return;
     }
 

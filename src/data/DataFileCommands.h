@@ -91,9 +91,10 @@ public:
     // Both must outlive the commands.
     CDataFileCommands(CRecordStore& list, IDataPageEffects& effects);
 
-    // Save the list by read mode: READ_REALTIME a real-time file (".ref"), READ_HISTORY a
-    // history file (".hif"). In any other mode the rows on screen are saved as the kind they
-    // are (RowsKind); an empty list, or system parameters, get a notice instead. The extension
+    // An empty list gets a notice in every read mode. Otherwise save the list by read mode:
+    // READ_REALTIME a real-time file (".ref"), READ_HISTORY a history file (".hif"). In any
+    // other mode the rows on screen are saved as the kind they are (RowsKind); system
+    // parameters get a notice instead. The extension
     // is appended when the chosen path does not contain it. The file is replaced atomically; on
     // success the status pane shows the path; a file that cannot be written gets a message and
     // stays as it was.
@@ -101,9 +102,13 @@ public:
 
     // Open a data file chosen in the open dialog; its kind is decided by the last four bytes of
     // the path (".ref", ".hif", ".syf"; case-sensitive). Never creates a file. The file is read
-    // before anything changes: one that cannot be read gets a message and leaves the rows, the
-    // graph and FilePath() as they were.
+    // before anything changes: one that cannot be read, or in which no record begins (no bytes,
+    // another program's file; see datafiles::IsMeasurementFile), gets a message and leaves the
+    // rows, the graph and FilePath() as they were.
     void OnOpenData();
+    // The next OnOpenData opens this file instead of asking the open dialog (once): a file named
+    // on the command line is opened as Open opens the one chosen.
+    void SetPathForNextOpen(const QString& path) { m_strNextOpenPath = path; }
 
     // Export the list as shown: a workbook (first filter entry) or CSV (the others). When the
     // file to be written (the chosen name with its extension) exists, the user is asked first;
@@ -153,6 +158,7 @@ private:
     CRecordStore& m_list;
     IDataPageEffects& m_effects;
     QString m_strFilePath;
+    QString m_strNextOpenPath;
     bool m_bFileShown = false;
     int m_nRowsKind = READ_HISTORY; // rows from the meter are history records
     qsizetype m_nMaxRecords;

@@ -189,6 +189,42 @@ QByteArray WriteFromRecords(const std::vector<MeasurementRecord>& rows, bool rea
         [&](int r, int c) { return rows[static_cast<size_t>(r)][c]; }, realTime);
 }
 
+// The walk both readers make over a file's text. A record begins at each `start` marker, found
+// from the current position s (T is the text from s; its searches count character starts from
+// s); its text runs up to `tail` bytes past the start of the first `end` marker after s.
+// Without one the file ends inside its last record: the rest of the text is that record, and
+// the only one left. The next record is looked for from two bytes past the end marker's start,
+// so at least one byte goes every pass. At most `limit` records are read; truncated tells
+// whether more were there. read(record text, complete: the end marker was found) takes each.
+template <typename ReadFn>
+qsizetype WalkRecords(QByteArrayView text, QByteArrayView start, QByteArrayView end, qsizetype tail,
+                      qsizetype limit, bool* truncated, const ReadFn& read) {
+    CForwardFinder recordStart(text, start);
+    CForwardFinder recordEnd(text, end);
+    qsizetype s = 0;
+    qsizetype count = 0;
+    if (truncated)
+        *truncated = false;
+    while (recordStart.Find(s) >= 0) {
+        if (count >= limit) {
+            if (truncated)
+                *truncated = true;
+            break;
+        }
+        const QByteArrayView t = text.sliced(s);
+        const qsizetype found = recordEnd.Find(s);
+        const qsizetype d = found < 0 ? -1 : found - s;
+        read(found < 0 ? t : gbk::MidView(t, 0, d + tail), found >= 0);
+        ++count;
+        if (found < 0)
+            break;
+        s += d + 2;
+        if (s > text.size())
+            break;
+    }
+    return count;
+}
+
 } // namespace
 
 QByteArray WriteRealTimeFile(const ITableSource& rows) {
@@ -204,60 +240,47 @@ QByteArray WriteHistoryFile(const std::vector<MeasurementRecord>& rows) {
     return WriteFromRecords(rows, false);
 }
 
+bool IsMeasurementFile(QByteArrayView file, MeasurementFileKind kind) {
+    return file.startsWith('\0') || ReadMeasurementRecords(
+                                        file, kind, [](MeasurementRecord&&) {}, 1) > 0;
+}
+
+bool IsSystemParamFile(QByteArrayView file) {
+    return file.startsWith('\0') || ReadSystemParamRecords(
+                                        file, [](SystemParamRecord&&) {}, 1) > 0;
+}
+
 qsizetype ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
                                  const MeasurementVisitor& visit, qsizetype limit,
                                  bool* truncated) {
-    const QByteArrayView text = TextOf(file);
     const bool realTime = kind == MeasurementFileKind::RealTime;
-    // T is text from s; its searches count character starts from s.
-    CForwardFinder recordStart(text, kTestTime);
-    CForwardFinder recordEnd(text, kDbm);
     CRecordIndex index{kTestTime, kNoDot, kNo,  kDescription, kWavelength,
                        kLinear,   kLog,   kDbm, kNm,          kW};
-    qsizetype s = 0;
-    qsizetype count = 0;
-    if (truncated)
-        *truncated = false;
-    while (recordStart.Find(s) >= 0) {
-        if (count >= limit) {
-            if (truncated)
-                *truncated = true;
-            break;
-        }
-        const QByteArrayView t = text.sliced(s);
-        const qsizetype end = recordEnd.Find(s);
-        const qsizetype d = end < 0 ? -1 : end - s;
-        // The record text runs up to and including the first "dBm". Without one the file ends
-        // inside its last record: the rest of the text is that record, and the only one left.
-        const QByteArrayView r = end < 0 ? t : gbk::MidView(t, 0, d + 3);
-
-        index.Build(r);
-        MeasurementRecord rec;
-        rec[COL_NO] = DropSeparator(index.Between(kMkNoDot, 4, kMkDescription), 7).toByteArray();
-        rec[COL_DESCRIPTION] =
-            DropSeparator(index.Between(kMkDescription, 5, kMkWavelength), 8).toByteArray();
-        rec[COL_WAVELENGTH] =
-            DropSeparator(index.Between(kMkWavelength, 5, kMkNm), realTime ? 1 : 0).toByteArray();
-        // The linear power runs up to and including its first "W". A record cut short before
-        // its label has none (its other values end at labels it lacks, so they are empty).
-        if (end >= 0 || index.FindFrom(kMkLinear, 0) >= 0)
-            rec[COL_LINEAR] = index.Upto(index.FindFrom(kMkLinear, 0) + 9, kMkW, 1).toByteArray();
-        rec[COL_LOG] =
-            DropSeparator(index.Between(kMkLog, 9, kMkDbm), realTime ? 1 : 0).toByteArray();
-        // The test time ends one byte before the "No" of the number label.
-        rec[COL_TEST_TIME] =
-            DropSeparator(index.Upto(index.FindFrom(kMkTestTime, 0) + 9, kMkNo, -1), 6)
-                .toByteArray();
-        visit(std::move(rec));
-        ++count;
-        if (end < 0)
-            break;
-        // T becomes T from (d + 2): at least one byte goes every pass.
-        s += d + 2;
-        if (s > text.size())
-            break;
-    }
-    return count;
+    // The record text runs up to and including the first "dBm".
+    return WalkRecords(
+        TextOf(file), kTestTime, kDbm, 3, limit, truncated, [&](QByteArrayView r, bool complete) {
+            index.Build(r);
+            MeasurementRecord rec;
+            rec[COL_NO] =
+                DropSeparator(index.Between(kMkNoDot, 4, kMkDescription), 7).toByteArray();
+            rec[COL_DESCRIPTION] =
+                DropSeparator(index.Between(kMkDescription, 5, kMkWavelength), 8).toByteArray();
+            rec[COL_WAVELENGTH] =
+                DropSeparator(index.Between(kMkWavelength, 5, kMkNm), realTime ? 1 : 0)
+                    .toByteArray();
+            // The linear power runs up to and including its first "W". A record cut short before
+            // its label has none (its other values end at labels it lacks, so they are empty).
+            if (complete || index.FindFrom(kMkLinear, 0) >= 0)
+                rec[COL_LINEAR] =
+                    index.Upto(index.FindFrom(kMkLinear, 0) + 9, kMkW, 1).toByteArray();
+            rec[COL_LOG] =
+                DropSeparator(index.Between(kMkLog, 9, kMkDbm), realTime ? 1 : 0).toByteArray();
+            // The test time ends one byte before the "No" of the number label.
+            rec[COL_TEST_TIME] =
+                DropSeparator(index.Upto(index.FindFrom(kMkTestTime, 0) + 9, kMkNo, -1), 6)
+                    .toByteArray();
+            visit(std::move(rec));
+        });
 }
 
 ReadResult<MeasurementRecord> ReadMeasurementRecords(QByteArrayView file, MeasurementFileKind kind,
@@ -271,52 +294,28 @@ ReadResult<MeasurementRecord> ReadMeasurementRecords(QByteArrayView file, Measur
 
 qsizetype ReadSystemParamRecords(QByteArrayView file, const SystemParamVisitor& visit,
                                  qsizetype limit, bool* truncated) {
-    const QByteArrayView text = TextOf(file);
-    const QByteArray range7 = RangeMarker(7);
     QByteArray ranges[8];
     for (int k = 0; k < 8; ++k)
         ranges[k] = RangeMarker(k);
-    CForwardFinder recordStart(text, kWavelength);
-    CForwardFinder recordEnd(text, range7);
-    qsizetype s = 0;
-    qsizetype count = 0;
-    if (truncated)
-        *truncated = false;
-    while (recordStart.Find(s) >= 0) {
-        if (count >= limit) {
-            if (truncated)
-                *truncated = true;
-            break;
-        }
-        const QByteArrayView t = text.sliced(s);
-        const qsizetype end = recordEnd.Find(s);
-        const qsizetype p = end < 0 ? -1 : end - s;
-        // The record text ends 28 bytes after the start of the range 7 label: the label, its
-        // colon and a value of at most 13 bytes before "dBm". Without that label the file ends
-        // inside its last record: the rest of the text is that record, and the only one left.
-        const QByteArrayView r = end < 0 ? t : gbk::MidView(t, 0, p + 28);
-
-        // In a record cut short, a value whose label is missing is empty rather than a piece
-        // taken from a fixed place of the text.
-        const auto value = [&](QByteArrayView label, qsizetype skip, QByteArrayView terminator) {
-            if (end < 0 && gbk::FindByWalk(r, label) < 0)
-                return QByteArray();
-            return Between(r, label, skip, terminator).toByteArray();
-        };
-        SystemParamRecord rec;
-        rec[SYS_COL_WAVELENGTH] = value(kWavelength, 5, kNm);
-        rec[SYS_COL_WL_CAL] = value(kWlCal, 11, kCr);
-        for (int k = 0; k < 8; ++k)
-            rec[SYS_COL_RANGE0 + k] = value(ranges[k], 12, kDbm);
-        visit(std::move(rec));
-        ++count;
-        if (end < 0)
-            break;
-        s += p + 2;
-        if (s > text.size())
-            break;
-    }
-    return count;
+    // The record text ends 28 bytes after the start of the range 7 label: the label, its colon
+    // and a value of at most 13 bytes before "dBm".
+    return WalkRecords(TextOf(file), kWavelength, ranges[7], 28, limit, truncated,
+                       [&](QByteArrayView r, bool complete) {
+                           // In a record cut short, a value whose label is missing is empty rather
+                           // than a piece taken from a fixed place of the text.
+                           const auto value = [&](QByteArrayView label, qsizetype skip,
+                                                  QByteArrayView terminator) {
+                               if (!complete && gbk::FindByWalk(r, label) < 0)
+                                   return QByteArray();
+                               return Between(r, label, skip, terminator).toByteArray();
+                           };
+                           SystemParamRecord rec;
+                           rec[SYS_COL_WAVELENGTH] = value(kWavelength, 5, kNm);
+                           rec[SYS_COL_WL_CAL] = value(kWlCal, 11, kCr);
+                           for (int k = 0; k < 8; ++k)
+                               rec[SYS_COL_RANGE0 + k] = value(ranges[k], 12, kDbm);
+                           visit(std::move(rec));
+                       });
 }
 
 ReadResult<SystemParamRecord> ReadSystemParamRecords(QByteArrayView file, qsizetype limit) {

@@ -73,6 +73,13 @@ qsizetype ReadSystemParamRecords(QByteArrayView file, const SystemParamVisitor& 
 ReadResult<SystemParamRecord> ReadSystemParamRecords(QByteArrayView file,
                                                      qsizetype limit = kMaxRecordsPerFile);
 
+// Whether a file is a data file of its kind by its bytes: it holds at least one record, or it is
+// what the writers make of no rows (the zero byte first). A file of no bytes, or of bytes in
+// which no record begins (a file of another program, random bytes), is none. Reads at most one
+// record.
+bool IsMeasurementFile(QByteArrayView file, MeasurementFileKind kind);
+bool IsSystemParamFile(QByteArrayView file);
+
 // The C library's atoi on a value: leading white space, an optional sign, the decimal digits up
 // to the first other byte; 0 when there are none. Saturates at the int range instead of
 // overflowing. "-16.88" gives -16, " -12.7 " gives -12.

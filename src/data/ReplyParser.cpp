@@ -181,7 +181,9 @@ void CReplyParser::ParseHistory(const QByteArray& r) {
     if (at.wave < 0)
         return;
     const QByteArrayView rawTime = RawTime(r, at);
-    if (gbk::FindByWalk(rawTime, kEmptySlot) >= 0)
+    const bool emptySlot = gbk::FindByWalk(rawTime, kEmptySlot) >= 0;
+    m_historySlots.push_back(emptySlot);
+    if (emptySlot)
         return; // an empty record slot of the meter
     const int row = InsertRecordRow();
     m_store.SetCellText(row, COL_TEST_TIME, TestTime(rawTime));

@@ -6,6 +6,7 @@
 // Thread ownership: UI thread only.
 #include <QByteArray>
 #include <deque>
+#include <vector>
 
 class CRecordStore;
 
@@ -36,6 +37,12 @@ public:
 
     size_t Pending() const { return m_pending; }
 
+    // The meter's record slots parsed in READ_HISTORY since the last reset, in order: true for
+    // an empty slot (which gives no row). The meter deletes by slot, the rows leave the empty
+    // ones out: the command-line program maps a row to its slot with them.
+    const std::vector<bool>& HistorySlots() const { return m_historySlots; }
+    void ResetHistorySlots() { m_historySlots.clear(); }
+
 private:
     void ParseRealTime(const QByteArray& r);
     void ParseHistory(const QByteArray& r);
@@ -54,4 +61,5 @@ private:
     };
     std::deque<Waiting> m_queue;
     size_t m_pending = 0;
+    std::vector<bool> m_historySlots;
 };

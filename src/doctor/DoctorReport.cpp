@@ -26,7 +26,8 @@ QString RuleMatch(const DeviceFacts& d) {
                               "ATTRS{idProduct}==\"%2\"")
             .arg(Hex4(d.vendorId), Hex4(d.productId));
     }
-    const QString name = d.path.section(QLatin1Char('/'), -1);
+    // The kernel's name of the device, not of a link to it.
+    const QString name = (d.realPath.isEmpty() ? d.path : d.realPath).section(QLatin1Char('/'), -1);
     return QStringLiteral("SUBSYSTEM==\"tty\", KERNEL==\"%1\"").arg(name);
 }
 
@@ -146,11 +147,93 @@ QString DeviceTitle(const DoctorTexts& t, const DeviceFacts& d) {
 QString AccessLine(const DoctorTexts& t, const DeviceFacts& d) {
     if (d.canOpen)
         return T(t.mayOpen);
+    // A mode that lets no group in: joining the group would not help.
+    if ((d.mode & 060) != 060)
+        return T(t.mayNotOpenOwner).arg(d.owner, ModeText(d));
     if (d.userInGroupNow)
         return T(t.mayNotOpenMode).arg(d.group);
     if (d.userInGroupDatabase)
         return T(t.mayNotOpenLogin).arg(d.group);
     return T(t.mayNotOpenGroup).arg(d.group);
+}
+
+QStringList OnBoardDevices(const MachineFacts& f) {
+    QStringList paths;
+    for (const DeviceFacts& d : f.devices) {
+        if (d.skipped == QLatin1String("on-board"))
+            paths.append(d.path);
+    }
+    return paths;
+}
+
+// The port a probe or the scan found the meter on, "" when none.
+QString FoundOn(const MachineFacts& f) {
+    if (f.probe && f.probe->answered)
+        return f.probe->port;
+    for (const ProbeFacts& p : f.scan) {
+        if (p.answered)
+            return p.port;
+    }
+    return {};
+}
+
+bool MeterFound(const MachineFacts& f) {
+    return !FoundOn(f).isEmpty();
+}
+
+int TriedCount(const MachineFacts& f) {
+    int tried = 0;
+    for (const DeviceFacts& d : f.devices) {
+        if (d.skipped.isEmpty())
+            ++tried;
+    }
+    return f.candidatesKnown ? int(f.candidates.size()) : tried;
+}
+
+QString ChecklistText(const DoctorTexts& t, const DoctorReport& report) {
+    const MachineFacts& f = report.facts;
+    QStringList lines;
+    for (const CheckLine& line : Checklist(report)) {
+        QString label;
+        switch (line.kind) {
+        case CheckKind::Devices:
+            label = T(t.checkDevices).arg(f.devices.size()).arg(TriedCount(f));
+            break;
+        case CheckKind::Access:
+            label = T(t.checkAccess);
+            break;
+        case CheckKind::Holders:
+            label = T(t.checkHolders);
+            break;
+        case CheckKind::Services:
+            label = T(t.checkServices);
+            break;
+        case CheckKind::Meter:
+            label = T(t.checkMeter);
+            break;
+        }
+        QString detail;
+        if (line.status == CheckStatus::Problem && line.problems == 0)
+            detail = T(t.scanNothing);
+        else if (line.status == CheckStatus::Problem)
+            detail = line.problems == 1 ? T(t.oneProblem) : T(t.manyProblems).arg(line.problems);
+        else if (line.kind == CheckKind::Meter && line.status == CheckStatus::NotRun)
+            detail = T(t.meterNotProbed);
+        else if (line.kind == CheckKind::Meter)
+            detail = T(t.meterFoundOn).arg(FoundOn(f));
+        const QString status = line.status == CheckStatus::Ok        ? T(t.statusOk)
+                               : line.status == CheckStatus::Problem ? T(t.statusProblem)
+                                                                     : T(t.statusNotRun);
+        lines << status + QLatin1Char(' ') + label +
+                     (detail.isEmpty() ? QString() : T(t.checkDetail) + detail);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ProbeResultText(const DoctorTexts& t, const ProbeFacts& p) {
+    return !p.opened    ? T(t.probeCouldNotOpen).arg(p.error)
+           : p.answered ? T(t.probeAnswered)
+                        : T(t.probeNoAnswer);
 }
 
 QString ServiceLine(const DoctorTexts& t, const char* name, const QList<ProcessRef>& running) {
@@ -185,6 +268,8 @@ QString ProblemKindName(ProblemKind kind) {
         return QStringLiteral("no-answer");
     case ProblemKind::ProbeNotOpened:
         return QStringLiteral("probe-not-opened");
+    case ProblemKind::NoCandidates:
+        return QStringLiteral("no-candidates");
     }
     return QStringLiteral("unknown");
 }
@@ -207,8 +292,14 @@ DoctorReport BuildDoctorReport(const MachineFacts& facts, UiLanguage language) {
     report.facts = facts;
     report.language = language;
     QList<Problem>& out = report.problems;
-    if (facts.devices.isEmpty())
+    if (facts.devices.isEmpty()) {
         out.append({ProblemKind::NoDevices, QString(), T(t.noDevices), T(t.noDevicesFix)});
+    } else if (QStringList skipped = OnBoardDevices(facts);
+               facts.candidatesKnown && facts.candidates.isEmpty() && !skipped.isEmpty()) {
+        out.append({ProblemKind::NoCandidates, QString(),
+                    T(t.noCandidates).arg(skipped.join(T(t.listSeparator))),
+                    T(t.noCandidatesFix).arg(skipped.first())});
+    }
     for (const DeviceFacts& d : facts.devices)
         AddDeviceProblems(t, facts, d, out);
     if (!facts.modemManager.isEmpty()) {
@@ -224,8 +315,7 @@ DoctorReport BuildDoctorReport(const MachineFacts& facts, UiLanguage language) {
         out.append({ProblemKind::Brltty, QString(), T(t.brltty).arg(ProcessList(t, facts.brltty)),
                     T(t.brlttyFix)});
     }
-    if (facts.probe) {
-        const ProbeFacts& p = *facts.probe;
+    const auto addProbeProblem = [&](const ProbeFacts& p) {
         if (!p.opened) {
             out.append({ProblemKind::ProbeNotOpened, p.port,
                         T(t.probeNotOpened).arg(p.port, p.error),
@@ -234,8 +324,86 @@ DoctorReport BuildDoctorReport(const MachineFacts& facts, UiLanguage language) {
             out.append(
                 {ProblemKind::NoAnswer, p.port, T(t.noAnswer).arg(p.port), T(t.noAnswerFix)});
         }
+    };
+    if (facts.probe)
+        addProbeProblem(*facts.probe);
+    // A scan that found the meter has no problem with the other ports' silence.
+    if (facts.scanned && !MeterFound(facts)) {
+        for (const ProbeFacts& p : facts.scan)
+            addProbeProblem(p);
     }
     return report;
+}
+
+CheckKind CheckOf(ProblemKind kind) {
+    switch (kind) {
+    case ProblemKind::NoDevices:
+    case ProblemKind::Missing:
+    case ProblemKind::NotSerial:
+    case ProblemKind::NoCandidates:
+        return CheckKind::Devices;
+    case ProblemKind::NotInGroup:
+    case ProblemKind::NewLoginNeeded:
+    case ProblemKind::GroupCannotUse:
+        return CheckKind::Access;
+    case ProblemKind::Held:
+        return CheckKind::Holders;
+    case ProblemKind::ModemManager:
+    case ProblemKind::Brltty:
+        return CheckKind::Services;
+    case ProblemKind::NoAnswer:
+    case ProblemKind::ProbeNotOpened:
+        return CheckKind::Meter;
+    }
+    return CheckKind::Devices;
+}
+
+QString CheckKindName(CheckKind kind) {
+    switch (kind) {
+    case CheckKind::Devices:
+        return QStringLiteral("devices");
+    case CheckKind::Access:
+        return QStringLiteral("access");
+    case CheckKind::Holders:
+        return QStringLiteral("holders");
+    case CheckKind::Services:
+        return QStringLiteral("services");
+    case CheckKind::Meter:
+        return QStringLiteral("meter");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString CheckStatusName(CheckStatus status) {
+    switch (status) {
+    case CheckStatus::Ok:
+        return QStringLiteral("ok");
+    case CheckStatus::Problem:
+        return QStringLiteral("problem");
+    case CheckStatus::NotRun:
+        return QStringLiteral("not-run");
+    }
+    return QStringLiteral("unknown");
+}
+
+QList<CheckLine> Checklist(const DoctorReport& report) {
+    QList<CheckLine> lines;
+    for (CheckKind kind : {CheckKind::Devices, CheckKind::Access, CheckKind::Holders,
+                           CheckKind::Services, CheckKind::Meter}) {
+        CheckLine line{kind, CheckStatus::Ok, 0};
+        for (const Problem& p : report.problems) {
+            if (CheckOf(p.kind) == kind)
+                ++line.problems;
+        }
+        if (line.problems > 0)
+            line.status = CheckStatus::Problem;
+        else if (kind == CheckKind::Meter && !report.facts.probe && !report.facts.scanned)
+            line.status = CheckStatus::NotRun;
+        else if (kind == CheckKind::Meter && !MeterFound(report.facts))
+            line.status = CheckStatus::Problem; // a scan with no port to try (told above)
+        lines.append(line);
+    }
+    return lines;
 }
 
 QString FormatReportText(const DoctorReport& report) {
@@ -244,7 +412,7 @@ QString FormatReportText(const DoctorReport& report) {
     const QString indent = QStringLiteral("  ");
     const QString deeper = QStringLiteral("    ");
     QStringList lines;
-    lines << T(t.title) << QString();
+    lines << T(t.title) << QString() << ChecklistText(t, report) << QString();
     lines << T(t.userLine)
                  .arg(f.user.name)
                  .arg(f.user.uid)
@@ -258,22 +426,33 @@ QString FormatReportText(const DoctorReport& report) {
             lines << deeper + T(t.doesNotExist);
             continue;
         }
+        if (!d.realPath.isEmpty())
+            lines << deeper + T(t.linkTo).arg(d.realPath);
         lines << deeper + T(t.ownerLine).arg(d.owner, d.group, ModeText(d));
         lines << deeper + AccessLine(t, d);
         lines << deeper +
                      T(t.heldBy).arg(d.holders.isEmpty() ? T(t.none) : ProcessList(t, d.holders));
+        if (!d.peers.isEmpty())
+            lines << deeper + T(t.peersLine).arg(ProcessList(t, d.peers));
+        if (d.skipped == QLatin1String("on-board"))
+            lines << deeper + T(t.skippedOnBoard);
+        else if (!d.skipped.isEmpty())
+            lines << deeper + T(t.skippedBeyondLimit);
     }
-    if (f.uninspectedProcesses > 0)
+    if (f.uninspectedProcesses == 1)
+        lines << indent + T(t.uninspectedOne);
+    else if (f.uninspectedProcesses > 1)
         lines << indent + T(t.uninspected).arg(f.uninspectedProcesses);
     lines << QString() << ServiceLine(t, "ModemManager", f.modemManager)
           << ServiceLine(t, "brltty", f.brltty);
-    if (f.probe) {
-        const ProbeFacts& p = *f.probe;
-        lines << QString()
-              << T(t.probeLine)
-                     .arg(p.port, !p.opened    ? T(t.probeCouldNotOpen).arg(p.error)
-                                  : p.answered ? T(t.probeAnswered)
-                                               : T(t.probeNoAnswer));
+    if (f.probe)
+        lines << QString() << T(t.probeLine).arg(f.probe->port, ProbeResultText(t, *f.probe));
+    if (f.scanned) {
+        lines << QString() << T(t.scanHeading).arg(f.scan.size());
+        if (f.scan.isEmpty())
+            lines << indent + T(t.scanNothing);
+        for (const ProbeFacts& p : f.scan)
+            lines << indent + p.port + QStringLiteral(": ") + ProbeResultText(t, p);
     }
     lines << QString();
     if (report.problems.isEmpty()) {
@@ -313,7 +492,10 @@ QByteArray FormatReportJson(const DoctorReport& report) {
             {QStringLiteral("canOpen"), d.canOpen},
             {QStringLiteral("inGroup"), d.userInGroupNow},
             {QStringLiteral("inGroupAfterNewLogin"), d.userInGroupDatabase},
-            {QStringLiteral("holders"), ProcessesJson(d.holders)}};
+            {QStringLiteral("holders"), ProcessesJson(d.holders)},
+            {QStringLiteral("peers"), ProcessesJson(d.peers)},
+            {QStringLiteral("realPath"), d.realPath},
+            {QStringLiteral("skipped"), d.skipped}};
         if (d.hasUsbIds) {
             o.insert(QStringLiteral("vendorId"), Hex4(d.vendorId));
             o.insert(QStringLiteral("productId"), Hex4(d.productId));
@@ -324,13 +506,30 @@ QByteArray FormatReportJson(const DoctorReport& report) {
     root.insert(QStringLiteral("modemManager"), ProcessesJson(f.modemManager));
     root.insert(QStringLiteral("brltty"), ProcessesJson(f.brltty));
     root.insert(QStringLiteral("uninspectedProcesses"), f.uninspectedProcesses);
-    if (f.probe) {
-        root.insert(QStringLiteral("probe"),
-                    QJsonObject{{QStringLiteral("port"), f.probe->port},
-                                {QStringLiteral("opened"), f.probe->opened},
-                                {QStringLiteral("answered"), f.probe->answered},
-                                {QStringLiteral("error"), f.probe->error}});
+    const auto probeJson = [](const ProbeFacts& p) {
+        return QJsonObject{{QStringLiteral("port"), p.port},
+                           {QStringLiteral("opened"), p.opened},
+                           {QStringLiteral("answered"), p.answered},
+                           {QStringLiteral("error"), p.error}};
+    };
+    if (f.probe)
+        root.insert(QStringLiteral("probe"), probeJson(*f.probe));
+    if (f.candidatesKnown)
+        root.insert(QStringLiteral("candidates"), QJsonArray::fromStringList(f.candidates));
+    if (f.scanned) {
+        QJsonArray scan;
+        for (const ProbeFacts& p : f.scan)
+            scan.append(probeJson(p));
+        root.insert(QStringLiteral("scan"), scan);
     }
+    root.insert(QStringLiteral("meterFoundOn"), FoundOn(f));
+    QJsonArray checks;
+    for (const CheckLine& line : Checklist(report)) {
+        checks.append(QJsonObject{{QStringLiteral("check"), CheckKindName(line.kind)},
+                                  {QStringLiteral("status"), CheckStatusName(line.status)},
+                                  {QStringLiteral("problems"), line.problems}});
+    }
+    root.insert(QStringLiteral("checks"), checks);
     QJsonArray problems;
     for (const Problem& p : report.problems) {
         problems.append(QJsonObject{{QStringLiteral("kind"), ProblemKindName(p.kind)},
@@ -357,7 +556,13 @@ QString FormatPortsText(const MachineFacts& facts) {
         cols << (d.hasUsbIds ? UsbIdText(d) : QStringLiteral("-"));
         cols << (!d.exists   ? QStringLiteral("missing")
                  : d.canOpen ? QStringLiteral("may open: yes")
-                             : QStringLiteral("may open: no (group %1)").arg(d.group));
+                 : (d.mode & 060) != 060
+                     ? QStringLiteral("may open: no (only its owner %1)").arg(d.owner)
+                     : QStringLiteral("may open: no (group %1)").arg(d.group));
+        if (d.skipped == QLatin1String("on-board"))
+            cols << QStringLiteral("skipped by the search (on-board port)");
+        else if (!d.skipped.isEmpty())
+            cols << QStringLiteral("skipped by the search (beyond the first 20 ports)");
         text += cols.join(QStringLiteral("  ")) + QLatin1Char('\n');
     }
     return text;
@@ -371,7 +576,8 @@ QByteArray FormatPortsJson(const MachineFacts& facts) {
                       {QStringLiteral("manufacturer"), d.manufacturer},
                       {QStringLiteral("exists"), d.exists},
                       {QStringLiteral("group"), d.group},
-                      {QStringLiteral("canOpen"), d.canOpen}};
+                      {QStringLiteral("canOpen"), d.canOpen},
+                      {QStringLiteral("skipped"), d.skipped}};
         if (d.hasUsbIds) {
             o.insert(QStringLiteral("vendorId"), Hex4(d.vendorId));
             o.insert(QStringLiteral("productId"), Hex4(d.productId));

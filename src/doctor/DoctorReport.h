@@ -26,6 +26,7 @@ enum class ProblemKind {
     Brltty,         // brltty runs and may claim USB serial adapters
     NoAnswer,       // the probe was sent and nothing answered
     ProbeNotOpened, // the probe could not open the port
+    NoCandidates,   // the port search has nothing to try (only on-board ports are listed)
 };
 
 // The stable name of a kind in the JSON report ("not-in-group", ...).
@@ -43,6 +44,21 @@ struct DoctorReport {
     QList<Problem> problems;
     UiLanguage language = LANG_EN_GENERIC; // of the problems' texts and of the formatted text
 };
+
+// The checklist at the top of the report: one line per check.
+enum class CheckKind { Devices, Access, Holders, Services, Meter };
+enum class CheckStatus { Ok, Problem, NotRun };
+struct CheckLine {
+    CheckKind kind;
+    CheckStatus status;
+    int problems = 0;
+};
+// The check a problem belongs to.
+CheckKind CheckOf(ProblemKind kind);
+// "devices", "access", "holders", "services", "meter"; "ok", "problem", "not-run".
+QString CheckKindName(CheckKind kind);
+QString CheckStatusName(CheckStatus status);
+QList<CheckLine> Checklist(const DoctorReport& report);
 
 // The command-line program's report is English; the window's follows the interface language.
 DoctorReport BuildDoctorReport(const MachineFacts& facts, UiLanguage language = LANG_EN_GENERIC);

@@ -30,6 +30,31 @@ constexpr DoctorTexts kEnglish{
     .probeNoAnswer = "no answer",
     .process = "%1 (pid %2)",
 
+    .statusOk = "[ ok ]",
+    .statusProblem = "[FAIL]",
+    .statusNotRun = "[ -- ]",
+    .checkDevices = "Serial devices: %1 listed, %2 tried by the port search",
+    .checkAccess = "Permission to open them",
+    .checkHolders = "No other program holds them",
+    .checkServices = "ModemManager and brltty leave them alone",
+    .checkMeter = "Meter",
+    .checkDetail = ": ",
+    .oneProblem = "1 problem",
+    .manyProblems = "%1 problems",
+    .meterFoundOn = "found on %1",
+    .meterNotProbed = "not probed (the check writes to no port unless asked to probe)",
+    .uninspectedOne = "(the open files of 1 process of another user could not be seen; run the "
+                      "check with sudo to see them)",
+
+    .skippedOnBoard = "the port search skips it (an on-board port; name it to use it)",
+    .skippedBeyondLimit = "the port search skips it (it tries the first 20 ports only; name it "
+                          "to use it)",
+    .peersLine = "the line's other end is held by %1 (the meter's side; nothing to end)",
+    .linkTo = "a link to %1",
+    .scanHeading = "Probe of the ports the search tries (%1):",
+    .scanNothing = "the search has no port to try",
+    .scanHeld = "not probed: held by %1",
+
     .noProblems = "No problems found.",
     .problemsHeading = "Problems found (%1):",
     .fixLabel = "   Fix: ",
@@ -77,6 +102,13 @@ constexpr DoctorTexts kEnglish{
     .noAnswer = "No meter answered the probe on %1.",
     .noAnswerFix = "Switch the meter on, check that its cable sits in this port, and make sure "
                    "no other program talks to it.",
+    .noCandidates = "The port search has no port to try: the only serial devices (%1) are "
+                    "on-board ports, which it skips.",
+    .noCandidatesFix =
+        "Plug in the meter's USB cable and switch the meter on; if the meter sits "
+        "on an on-board port, name it (pm3200-cli download --port %1, or the key \"ports\" "
+        "in config.ini).",
+    .mayNotOpenOwner = "you may open it: no (mode %2 lets only its owner %1 open it)",
 };
 
 // The fix label is nine columns wide on a terminal (a CJK character takes two).
@@ -104,6 +136,29 @@ constexpr DoctorTexts kChinese{
     .probeAnswered = "仪表已应答",
     .probeNoAnswer = "无应答",
     .process = "%1（进程号 %2）",
+
+    .statusOk = "[正常]",
+    .statusProblem = "[问题]",
+    .statusNotRun = "[未查]",
+    .checkDevices = "串口设备：列出 %1 个，端口搜索尝试其中 %2 个",
+    .checkAccess = "打开它们的权限",
+    .checkHolders = "没有其他程序占用它们",
+    .checkServices = "ModemManager 和 brltty 不干扰它们",
+    .checkMeter = "仪表",
+    .checkDetail = "：",
+    .oneProblem = "1 个问题",
+    .manyProblems = "%1 个问题",
+    .meterFoundOn = "在 %1 上找到",
+    .meterNotProbed = "未探测（除非要求探测，检查不向任何端口写入）",
+    .uninspectedOne = "（无法查看其他用户的 1 个进程打开的文件；用 sudo 运行检查即可看到）",
+
+    .skippedOnBoard = "端口搜索跳过它（主板串口；指定它才会使用）",
+    .skippedBeyondLimit = "端口搜索跳过它（只尝试前 20 个端口；指定它才会使用）",
+    .peersLine = "线路的另一端由 %1 占用（仪表一侧，无需结束）",
+    .linkTo = "指向 %1 的链接",
+    .scanHeading = "探测端口搜索尝试的端口（%1 个）：",
+    .scanNothing = "端口搜索没有可尝试的端口",
+    .scanHeld = "未探测：被 %1 占用",
 
     .noProblems = "未发现问题。",
     .problemsHeading = "发现的问题（%1 个）：",
@@ -145,6 +200,10 @@ constexpr DoctorTexts kChinese{
     .probeNotOpenedFix = "请先解决上面列出的 %1 的问题，然后重新探测。",
     .noAnswer = "%1 上没有仪表应答探测。",
     .noAnswerFix = "请打开仪表，检查它的连接线是否插在这个端口上，并确认没有其他程序在使用它。",
+    .noCandidates = "端口搜索没有可尝试的端口：仅有的串口设备（%1）都是主板串口，搜索会跳过它们。",
+    .noCandidatesFix = "请插好仪表的 USB 线并打开仪表；如果仪表接在主板串口上，请指定它"
+                       "（pm3200-cli download --port %1，或 config.ini 中的键 \"ports\"）。",
+    .mayNotOpenOwner = "您可以打开它：否（权限 %2 只允许其所有者 %1 打开）",
 };
 
 } // namespace

@@ -37,6 +37,31 @@ struct DoctorTexts {
     const char* probeNoAnswer;
     const char* process; // %1 name, %2 pid
 
+    // The checklist at the top: one line per check, its status first.
+    const char* statusOk;
+    const char* statusProblem;
+    const char* statusNotRun;
+    const char* checkDevices;  // %1 devices listed, %2 of them tried by the port search
+    const char* checkAccess;   // may this user open them
+    const char* checkHolders;  // do other programs hold them
+    const char* checkServices; // ModemManager, brltty
+    const char* checkMeter;    // the probe or scan
+    const char* checkDetail;   // between a check's label and its detail
+    const char* oneProblem;    // after a check's label
+    const char* manyProblems;  // %1 how many (2 or more)
+    const char* meterFoundOn;  // %1 port
+    const char* meterNotProbed;
+    const char* uninspectedOne; // one process could not be seen (the singular of uninspected)
+
+    // The port search's view of a device.
+    const char* skippedOnBoard;     // an on-board port the search never tries
+    const char* skippedBeyondLimit; // after the first 20 candidates
+    const char* peersLine;          // %1 the processes holding the line's other end
+    const char* linkTo;             // %1 the real device of a symbolic link
+    const char* scanHeading;        // %1 how many ports were probed
+    const char* scanNothing;        // the search had no port to probe
+    const char* scanHeld;           // %1 the processes: not probed
+
     // The problems' list.
     const char* noProblems;
     const char* problemsHeading; // %1 how many
@@ -72,6 +97,9 @@ struct DoctorTexts {
     const char* probeNotOpenedFix; // %1 port
     const char* noAnswer;          // %1 port
     const char* noAnswerFix;
+    const char* noCandidates;    // %1 the skipped devices
+    const char* noCandidatesFix; // %1 one of them
+    const char* mayNotOpenOwner; // %1 owner, %2 mode: only the owner may open it
 };
 
 // Chinese for the Chinese interface variants, English for the English ones and when the language

@@ -34,6 +34,14 @@ struct DeviceFacts {
     bool userInGroupNow = false;      // the group is among the groups of this login
     bool userInGroupDatabase = false; // the group database lists the user in it
     QList<ProcessRef> holders;        // other processes that have the device open
+    // A pseudo-terminal: the processes holding its other end (the meter's side of the line, a
+    // simulator). They are no holders to end, even when they keep this end open too.
+    QList<ProcessRef> peers;
+    QString realPath; // the device a symbolic link leads to ("" when it is no link)
+    // The port search (the Link button, pm3200-cli's commands) does not try this device:
+    // "on-board" (ttyS0, ttyS1), "beyond-limit" (after the first 20 candidates); "" tried or
+    // unknown.
+    QString skipped;
     friend bool operator==(const DeviceFacts&, const DeviceFacts&) = default;
 };
 
@@ -49,7 +57,10 @@ struct ProbeFacts {
     QString port;
     bool opened = false;
     bool answered = false;
-    QString error; // why it could not be opened ("" when it opened)
+    // Why it could not be opened or was not probed ("" when it opened): "no such device",
+    // "permission denied", "another program holds it", "not a terminal device", "held by
+    // <processes>" (not probed, not to disturb that program), or the system's words.
+    QString error;
     friend bool operator==(const ProbeFacts&, const ProbeFacts&) = default;
 };
 
@@ -61,6 +72,12 @@ struct MachineFacts {
     QString serialGroup = QStringLiteral("dialout"); // the distribution's group for serial ports
     int uninspectedProcesses = 0; // processes whose open files /proc did not show
     std::optional<ProbeFacts> probe;
+    // The ports the search tries, in order, when the caller knows them (the devices not among
+    // them are marked skipped); with a scan, the probe of each of them.
+    bool candidatesKnown = false;
+    QStringList candidates;
+    bool scanned = false;
+    QList<ProbeFacts> scan;
     friend bool operator==(const MachineFacts&, const MachineFacts&) = default;
 };
 

@@ -6,6 +6,7 @@
 #include <QSerialPortInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -70,6 +71,11 @@ QString ReadTrimmed(const QString& path) {
     return QString::fromLocal8Bit(file.readAll()).trimmed();
 }
 
+QString Canonical(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 QStringList ProcessIds(const QString& proc) {
     QStringList pids;
     const QStringList entries = QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -85,10 +91,26 @@ QStringList ProcessIds(const QString& proc) {
 struct ProcessScan {
     // canonical device path -> the processes holding it
     QHash<QString, QList<ProcessRef>> holders;
+    // pseudo-terminal slave path (/dev/pts/N) -> the processes holding its master
+    QHash<QString, QList<ProcessRef>> peers;
     QList<ProcessRef> modemManager;
     QList<ProcessRef> brltty;
     int uninspected = 0;
 };
+
+// The pseudo-terminal whose master this descriptor is ("/dev/pts/3"), "" when it is none.
+QString MasterOf(const QString& base, const QString& fd, const QString& target) {
+    if (target != QLatin1String("/dev/ptmx") && target != QLatin1String("/dev/pts/ptmx"))
+        return {};
+    QFile info(base + QStringLiteral("/fdinfo/") + fd);
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : info.readAll().split('\n')) {
+        if (line.startsWith("tty-index:"))
+            return QStringLiteral("/dev/pts/") + QString::fromLatin1(line.mid(10).trimmed());
+    }
+    return {};
+}
 
 ProcessScan ScanProcesses(const QString& proc, const QSet<QString>& devices) {
     ProcessScan scan;
@@ -96,6 +118,10 @@ ProcessScan ScanProcesses(const QString& proc, const QSet<QString>& devices) {
     for (const QString& pidText : ProcessIds(proc)) {
         const qint64 pid = pidText.toLongLong();
         const QString base = proc + QLatin1Char('/') + pidText;
+        // A process that ended since the directory was listed has no name left: it is gone, not
+        // hidden.
+        if (!QFileInfo::exists(base + QStringLiteral("/comm")))
+            continue;
         const QString name = ReadTrimmed(base + QStringLiteral("/comm"));
         if (name == QLatin1String("ModemManager"))
             scan.modemManager.append({pid, name});
@@ -104,9 +130,11 @@ ProcessScan ScanProcesses(const QString& proc, const QSet<QString>& devices) {
         if (pid == self || devices.isEmpty())
             continue;
         const QString fdDir = base + QStringLiteral("/fd");
-        // Another user's open files are not ours to see (unless we are root).
+        // Another user's open files are not ours to see (unless we are root); a process that
+        // ends meanwhile is no unseen one.
         if (access(QFile::encodeName(fdDir).constData(), R_OK | X_OK) != 0) {
-            ++scan.uninspected;
+            if (errno == EACCES || errno == EPERM)
+                ++scan.uninspected;
             continue;
         }
         QDir fds(fdDir);
@@ -115,6 +143,12 @@ ProcessScan ScanProcesses(const QString& proc, const QSet<QString>& devices) {
         QSet<QString> seen;
         for (const QString& fd : entries) {
             const QString target = QFile::symLinkTarget(fds.filePath(fd));
+            if (const QString slave = MasterOf(base, fd, target);
+                !slave.isEmpty() && devices.contains(slave) && !seen.contains(target + slave)) {
+                seen.insert(target + slave);
+                scan.peers[slave].append({pid, name});
+                continue;
+            }
             if (!devices.contains(target) || seen.contains(target))
                 continue;
             seen.insert(target);
@@ -124,9 +158,35 @@ ProcessScan ScanProcesses(const QString& proc, const QSet<QString>& devices) {
     return scan;
 }
 
-QString Canonical(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+// The processes holding the device, without the line's other end.
+QList<ProcessRef> HoldersBesides(const QList<ProcessRef>& holders, const QList<ProcessRef>& peers) {
+    QList<ProcessRef> others;
+    for (const ProcessRef& p : holders) {
+        if (!peers.contains(p))
+            others.append(p);
+    }
+    return others;
+}
+
+void AddProcessFacts(const ProcessScan& scan, const ProbeRoots& roots,
+                     QList<DeviceFacts>& devices) {
+    for (DeviceFacts& d : devices) {
+        // Other character devices (/dev/null) are open everywhere and no one's to hold.
+        if (!IsTerminalDevice(d, roots))
+            continue;
+        const QString id = Canonical(d.path);
+        d.peers = scan.peers.value(id);
+        d.holders = HoldersBesides(scan.holders.value(id), d.peers);
+    }
+}
+
+QSet<QString> ExistingDevices(const QList<DeviceFacts>& devices) {
+    QSet<QString> wanted;
+    for (const DeviceFacts& d : devices) {
+        if (d.exists)
+            wanted.insert(Canonical(d.path));
+    }
+    return wanted;
 }
 
 QString SysfsDriver(const QString& path, const ProbeRoots& roots) {
@@ -168,7 +228,56 @@ DeviceFacts CollectDeviceFacts(const QString& path, const ProbeRoots& roots) {
     d.userInGroupNow = InLoginGroups(st.st_gid);
     d.userInGroupDatabase = InGroupDatabase(st.st_gid);
     d.driver = SysfsDriver(path, roots);
+    if (const QString real = Canonical(path); real != QFileInfo(path).absoluteFilePath())
+        d.realPath = real;
     return d;
+}
+
+bool IsTerminalDevice(const DeviceFacts& d, const ProbeRoots& roots) {
+    if (!d.exists || !d.isCharDevice)
+        return false;
+    const QString real = d.realPath.isEmpty() ? QFileInfo(d.path).absoluteFilePath() : d.realPath;
+    if (real.startsWith(QLatin1String("/dev/pts/")))
+        return true;
+    return QFileInfo::exists(roots.sysClassTty + QLatin1Char('/') + QFileInfo(real).fileName());
+}
+
+QList<DeviceFacts> CollectPortFacts(const QStringList& paths, const ProbeRoots& roots) {
+    QList<DeviceFacts> devices;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || seen.contains(Canonical(path)))
+            continue;
+        seen.insert(Canonical(path));
+        devices.append(CollectDeviceFacts(path, roots));
+    }
+    AddProcessFacts(ScanProcesses(roots.proc, ExistingDevices(devices)), roots, devices);
+    return devices;
+}
+
+void MarkCandidates(MachineFacts& facts, const QStringList& candidates) {
+    // The port search tries at most this many ports (link/PortCandidates.h).
+    constexpr qsizetype kSearchLimit = 20;
+    facts.candidatesKnown = true;
+    facts.candidates = candidates;
+    QSet<QString> tried;
+    for (const QString& c : candidates)
+        tried.insert(Canonical(c));
+    for (DeviceFacts& d : facts.devices) {
+        if (tried.contains(Canonical(d.path))) {
+            d.skipped.clear();
+            continue;
+        }
+        // Other devices are not the search's to try unless the user names them (a pseudo-
+        // terminal given to --probe): nothing to say about them.
+        const QString name = QFileInfo(d.realPath.isEmpty() ? d.path : d.realPath).fileName();
+        if (name == QLatin1String("ttyS0") || name == QLatin1String("ttyS1"))
+            d.skipped = QStringLiteral("on-board");
+        else if (candidates.size() >= kSearchLimit)
+            d.skipped = QStringLiteral("beyond-limit");
+        else
+            d.skipped.clear();
+    }
 }
 
 MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots& roots) {
@@ -205,14 +314,8 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
         facts.devices.append(CollectDeviceFacts(path, roots));
     }
 
-    QSet<QString> wanted;
-    for (const DeviceFacts& d : facts.devices) {
-        if (d.exists)
-            wanted.insert(Canonical(d.path));
-    }
-    ProcessScan scan = ScanProcesses(roots.proc, wanted);
-    for (DeviceFacts& d : facts.devices)
-        d.holders = scan.holders.value(Canonical(d.path));
+    const ProcessScan scan = ScanProcesses(roots.proc, ExistingDevices(facts.devices));
+    AddProcessFacts(scan, roots, facts.devices);
     facts.modemManager = scan.modemManager;
     facts.brltty = scan.brltty;
     facts.uninspectedProcesses = scan.uninspected;
@@ -221,6 +324,13 @@ MachineFacts CollectMachineFacts(const QStringList& extraPaths, const ProbeRoots
 
 DoctorReport CheckThisMachine(const QStringList& extraPaths, UiLanguage language) {
     return BuildDoctorReport(CollectMachineFacts(extraPaths), language);
+}
+
+DoctorReport CheckThisMachine(const QStringList& extraPaths, const QStringList& candidates,
+                              UiLanguage language) {
+    MachineFacts facts = CollectMachineFacts(extraPaths + candidates);
+    MarkCandidates(facts, candidates);
+    return BuildDoctorReport(facts, language);
 }
 
 } // namespace doctor

@@ -233,14 +233,12 @@ Outcome CLibraryRecorder::Report(Outcome outcome) {
     if (outcome) {
         if (m_bFailing) {
             m_bFailing = false;
-            m_lastFailure = Outcome();
             Q_EMIT WriteRecovered();
         }
         return outcome;
     }
     const bool first = !m_bFailing;
     m_bFailing = true;
-    m_lastFailure = outcome;
     if (first)
         Q_EMIT WriteFailed(outcome);
     // Try again later; nothing waiting is dropped.

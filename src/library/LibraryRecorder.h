@@ -66,7 +66,6 @@ public:
     int PendingCount() const;
     // The last write failed.
     bool Failing() const { return m_bFailing; }
-    const Outcome& LastFailure() const { return m_lastFailure; }
 
 Q_SIGNALS:
     void WriteFailed(const Outcome& outcome);
@@ -107,7 +106,6 @@ private:
     std::shared_ptr<Session> m_last; // where rows nobody told of come from
     QTimer m_flushTimer;
     bool m_bFailing = false;
-    Outcome m_lastFailure;
 };
 
 } // namespace library

@@ -1,9 +1,12 @@
 #include "library/LibraryTexts.h"
 
+#include "common/InterfaceLocale.h"
+
 namespace library {
 
 LibraryTexts LoadLibraryTexts(UiLanguage language) {
     LibraryTexts t;
+    t.dates = InterfaceLocale(language);
     if (IsChinese(language)) {
         t.windowTitle = QStringLiteral("测试结果库");
         t.columns = {QStringLiteral("序号"),          QStringLiteral("波长"),

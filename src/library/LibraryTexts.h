@@ -7,6 +7,7 @@
 #include "common/UiLanguage.h"
 #include "library/LibraryQuery.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ struct LibraryTexts {
     QString storeFailed;   // status pane: records cannot be stored; "%1" the reason
     QString refusedDelete; // a delete command refused; "%1" the reason
     QString readFailed;    // the window cannot read the library; "%1" the reason
+    QLocale dates;         // the Stored and Deleted columns are written in it
 };
 
 LibraryTexts LoadLibraryTexts(UiLanguage language);

@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 #include <QTimerEvent>
+#include <algorithm>
 #include <optional>
 
 CLinkController::CLinkController(ILinkView& view, const CMainTexts& texts, UiLanguage language,
@@ -84,7 +85,7 @@ void CLinkController::OnSerialByte(unsigned char byte) {
     HandleReplyEvents(m_assembler.Feed(byte));
 }
 
-qsizetype CLinkController::OnSerialBytes(const char* data, qsizetype size) {
+std::ptrdiff_t CLinkController::OnSerialBytes(const char* data, std::ptrdiff_t size) {
     ReplyEvents events;
     const qsizetype taken = m_assembler.FeedRun(data, size, events);
     // Only the last byte taken can have reported something.
@@ -137,13 +138,20 @@ void CLinkController::OnSendCommand(const QByteArray& command) {
     if (m_bWaitReply == 0 && m_bReadingHistory) {
         m_bWaitReply = 1;
         m_nWaitTicks = 0;
-        StartTimer(m_watchdog, kWatchdogPeriodMs);
+        StartTimer(m_watchdog, m_watchdogPeriodMs);
     }
+}
+
+void CLinkController::SetWatchdogLimit(std::chrono::milliseconds limit) {
+    const qint64 ms = std::max<qint64>(1, limit.count());
+    const qint64 ticks = (ms + kWatchdogPeriodMs - 1) / kWatchdogPeriodMs;
+    m_watchdogLimitTicks = int(ticks);
+    m_watchdogPeriodMs = int((ms + ticks - 1) / ticks);
 }
 
 void CLinkController::OnTimer(int id) {
     if (id == IDT_WATCHDOG) {
-        if (m_bWaitReply && ++m_nWaitTicks >= kWatchdogLimitTicks)
+        if (m_bWaitReply && ++m_nWaitTicks >= m_watchdogLimitTicks)
             LinkLostByWatchdog();
     } else if (id == IDT_LINK_DEBOUNCE) {
         g_bLinkBusy = false;
@@ -244,6 +252,8 @@ void CLinkController::FinishDiscovery() {
         return;
     }
     QByteArray text = m_texts.m_strConnectFailed;
+    if (const QByteArray pointer = ConnectionCheckPointer(m_language); !pointer.isEmpty())
+        text += '\n' + pointer;
     const QByteArray hint = DiscoveryFailureHint(result.refused, m_language);
     if (!hint.isEmpty())
         text += '\n' + hint;

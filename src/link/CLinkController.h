@@ -6,14 +6,16 @@
 // Thread ownership:
 //  - The controller lives on the UI thread; every public call is made there, and the port
 //    delivers bytes, errors and its failure there (IComPortOwner, PortEventContext is the
-//    controller); the controller presents the errors as the "Application Error" box.
+//    controller's event loop); the controller presents the errors as the "Application Error" box.
 //  - The discovery worker (CDiscoverMeter) runs on its own thread; its result is posted back to
 //    the controller and carried out on the UI thread. The destructor stops and joins it, then
 //    closes the port so that nothing reaches the controller afterwards.
+#include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "link/DiscoverMeter.h"
 #include "link/LinkView.h"
 #include "link/PortCandidates.h"
+#include "link/QtPortContext.h"
 #include "link/ReplyAssembler.h"
 #include "serial/CComPort.h"
 
@@ -41,12 +43,12 @@ public:
     // The same for a run of bytes, as the port delivers them: what feeding them one by one
     // would do. Uses the run up to the first byte that completes something and handles that;
     // the port offers the rest unless the handling wrote to, closed or reopened it.
-    qsizetype OnSerialBytes(const char* data, qsizetype size) override;
+    std::ptrdiff_t OnSerialBytes(const char* data, std::ptrdiff_t size) override;
     // An operation of the port failed: the "Application Error" box.
     void OnPortError(const PortError& error) override;
     // The port failed: stop the watchdog, end a download, tell the user, take the link down.
     void OnPortFailure() override;
-    QObject* PortEventContext() override { return this; }
+    serial::PortEventContext* PortEventContext() override { return &m_portContext; }
 
     // WM_SEND_COMMAND: write the command (copied) and, during a history download, arm the
     // watchdog. PostSendCommand queues the same call, as the main window's commands do.
@@ -88,6 +90,13 @@ public:
     // The wait after each probe (default 500 ms).
     void SetProbeWait(std::chrono::milliseconds wait) { m_discovery.SetProbeWait(wait); }
     std::chrono::milliseconds ProbeWait() const { return m_discovery.ProbeWait(); }
+    // How long a history download may wait for the meter before the link counts as lost
+    // (default 180 s: 18 ticks of 10 s). Made of ticks of at most 10 s that add up to it.
+    void SetWatchdogLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds WatchdogLimit() const {
+        return std::chrono::milliseconds(qint64(m_watchdogPeriodMs) * m_watchdogLimitTicks);
+    }
+    int WatchdogLimitTicks() const { return m_watchdogLimitTicks; }
     // Tests: the timers are only marked running or stopped, no real tick ever comes; the test
     // calls OnTimer itself.
     void SetManualTimers(bool manual);
@@ -136,6 +145,8 @@ private:
     bool m_bReadingHistory = false;
     int m_bWaitReply = 0;
     int m_nWaitTicks = 0;
+    int m_watchdogPeriodMs = kWatchdogPeriodMs;
+    int m_watchdogLimitTicks = kWatchdogLimitTicks;
     bool m_bDiscovering = false;
     bool m_manualTimers = false;
     Timer m_watchdog;
@@ -144,4 +155,6 @@ private:
     // takes further replies until anything else is posted.
     std::deque<qsizetype> m_readyBatches;
     bool m_readyBatchOpen = false;
+    // Last: it ends before anything else of the controller goes.
+    QtPortContext m_portContext{this};
 };

@@ -13,11 +13,17 @@ class CComPortLink final : public ILinkPort {
 public:
     explicit CComPortLink(CComPort& port) : m_port(port) {}
     Outcome Open(IComPortOwner* owner, const QString& portName, const LineSettings& line) override {
-        return m_port.Open(owner, portName, line);
+        const PortOpenResult opened = m_port.Open(owner, portName.toStdString(), line);
+        if (opened)
+            return Outcome::Success();
+        return Outcome::Failure(opened.Kind(), QString::fromStdString(opened.Detail()),
+                                opened.SystemError());
     }
     DeviceAccess LastOpenDeviceAccess() const override { return m_port.LastOpenDeviceAccess(); }
     bool StartMonitoring() override { return m_port.StartMonitoring(); }
-    void Write(const QByteArray& text) override { m_port.Write(text); }
+    void Write(const QByteArray& text) override {
+        m_port.Write({text.constData(), static_cast<std::size_t>(text.size())});
+    }
     void Close() override { m_port.Close(); }
 
 private:
@@ -46,13 +52,15 @@ QString OwnerLine(const QStringList& ports, const DeviceAccess& access, bool chi
                                    "%4，加入用户组也无法使用。请为该适配器添加 udev 规则"
                                    "（例如 GROUP=\"dialout\", MODE=\"0660\"），"
                                    "然后重新插入适配器。")
-                     .arg(list, access.owner, access.group, ModeText(access.mode))
+                     .arg(list, QString::fromStdString(access.owner),
+                          QString::fromStdString(access.group), ModeText(access.mode))
                : QStringLiteral("No permission to open %1. The device belongs to user \"%2\" "
                                 "and group \"%3\" with mode %4, so no group membership "
                                 "gives access. Add a udev rule for the adapter (for example "
                                 "GROUP=\"dialout\", MODE=\"0660\"), then plug it in "
                                 "again.")
-                     .arg(list, access.owner, access.group, ModeText(access.mode));
+                     .arg(list, QString::fromStdString(access.owner),
+                          QString::fromStdString(access.group), ModeText(access.mode));
 }
 
 QString PermissionLine(const QStringList& ports, const QString& group, bool chinese) {
@@ -119,9 +127,10 @@ QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, Ui
             const QString key =
                 !r.access.known ? QStringLiteral("?")
                 : GroupGivesAccess(r.access)
-                    ? QStringLiteral("g:") + r.access.group
+                    ? QStringLiteral("g:") + QString::fromStdString(r.access.group)
                     : QStringLiteral("o:%1:%2:%3")
-                          .arg(r.access.owner, r.access.group, ModeText(r.access.mode));
+                          .arg(QString::fromStdString(r.access.owner),
+                               QString::fromStdString(r.access.group), ModeText(r.access.mode));
             Denied& entry = denied[key];
             entry.access = r.access;
             entry.ports.append(r.port);
@@ -135,11 +144,21 @@ QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, Ui
             lines.append(OwnerLine(entry.ports, entry.access, chinese));
         else
             lines.append(PermissionLine(
-                entry.ports, entry.access.known ? entry.access.group : QString(), chinese));
+                entry.ports,
+                entry.access.known ? QString::fromStdString(entry.access.group) : QString(),
+                chinese));
     }
     if (!busy.isEmpty())
         lines.append(BusyLine(busy, chinese));
     return gbk::FromUnicode(lines.join(QLatin1Char('\n')));
+}
+
+QByteArray ConnectionCheckPointer(UiLanguage language) {
+    if (IsChinese(language))
+        return gbk::FromUtf8("帮助 > 连接检查 会说明为何找不到仪表以及如何解决。");
+    if (IsEnglish(language))
+        return "Help > Connection check tells why the meter was not found and how to fix it.";
+    return {};
 }
 
 CDiscoverMeter::CDiscoverMeter(ILinkPort& port, IComPortOwner& owner)
@@ -217,11 +236,14 @@ std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates
                                           error == FailureKind::PermissionDenied
                                               ? m_port.LastOpenDeviceAccess()
                                               : DeviceAccess{}});
+            } else {
+                result.unopened.push_back({name, error, DeviceAccess{}});
             }
             continue;
         }
         if (!m_port.StartMonitoring()) {
             m_port.Close();
+            result.unopened.push_back({name, FailureKind::Io, DeviceAccess{}});
             continue;
         }
         for (int attempt = 0; attempt < kProbeTries; ++attempt) {
@@ -239,6 +261,10 @@ std::optional<DiscoveryResult> CDiscoverMeter::Run(const QStringList& candidates
             }
         }
         m_port.Close();
+        if (m_candidateFailed.load())
+            result.unopened.push_back({name, FailureKind::Io, DeviceAccess{}});
+        else
+            result.silent.append(name);
     }
     return result;
 }

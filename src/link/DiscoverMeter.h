@@ -12,6 +12,7 @@
 //    the result under the same mutex. Nothing else crosses the threads.
 //  - Stop (and the destructor) interrupts a wait at once, closes a candidate that is being probed
 //    and joins the worker; the callback is then not called.
+#include "base/Outcome.h"
 #include "common/UiLanguage.h"
 #include "serial/CComPort.h"
 
@@ -57,6 +58,10 @@ struct DiscoveryResult {
     bool connected = false;
     QString port;                          // the answering candidate (connected)
     std::vector<CandidateRefusal> refused; // candidates skipped for lack of permission or busy
+    // Candidates that could not be opened for another reason: missing (NotFound), no terminal
+    // device (NotSerialDevice), or the system's failure (Io). `access` is unset.
+    std::vector<CandidateRefusal> unopened;
+    QStringList silent; // candidates that opened and did not answer the probes
 };
 
 // What the user should do about the refused candidates, in the language given (GBK); empty when
@@ -65,6 +70,9 @@ struct DiscoveryResult {
 // says who owns the device with which mode and points to a udev rule. One line per kind and
 // group (or owner and mode).
 QByteArray DiscoveryFailureHint(const std::vector<CandidateRefusal>& refused, UiLanguage language);
+// The line after "Connecting failed" that points to the connection check of the Help menu, in
+// the language given (GBK); empty when the language is unset.
+QByteArray ConnectionCheckPointer(UiLanguage language);
 
 class CDiscoverMeter {
 public:

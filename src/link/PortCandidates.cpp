@@ -1,6 +1,9 @@
 #include "link/PortCandidates.h"
 
 #include "common/IniFile.h"
+#ifdef Q_OS_WIN
+#include "serial/WindowsPorts.h"
+#endif
 
 #include <QByteArray>
 #include <QFile>
@@ -149,8 +152,9 @@ QStringList PortCandidates(const PortCandidateSources& sources) {
     for (const QString& port : UserPorts(sources))
         list.Add(port.trimmed());
     if (sources.systemPorts) {
-        for (const QString& port : WindowsCandidateNames())
-            list.Add(port);
+        // The ports the registry lists, then the classic numbers (serial/WindowsPorts.h).
+        for (const std::string& port : serial::WindowsPortCandidates(serial::RegistrySerialPorts()))
+            list.Add(QString::fromStdString(port));
     }
     return list.Take();
 #else

@@ -2,7 +2,8 @@
 // The ports a discovery probes, in probing order.
 //
 // Windows keeps the classic numbering: port numbers 0-19, "COM%d" up to 9 and the device-path
-// form "\\.\COM%d" from 10, the two on-board ports COM1 and COM2 never probed. Linux probes the
+// form "\\.\COM%d" from 10, the two on-board ports COM1 and COM2 never probed; the ports the
+// registry lists (HARDWARE\DEVICEMAP\SERIALCOMM, also above 19) come before them. Linux probes the
 // serial devices the system lists, in a stable order by device path, without the on-board ttyS0
 // and ttyS1. On both, the ports the user names (the --port options and the key "ports" of
 // section "config" in config.ini) come first, and the list holds at most 20 ports in all.

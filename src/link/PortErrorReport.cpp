@@ -9,7 +9,7 @@ QString ErrorReportText(const QString& operation, const QString& message, int po
 MessageBoxRequest ErrorReportRequest(const PortError& error) {
     MessageBoxRequest request;
     request.text = ErrorReportText(QString::fromLatin1(error.operation),
-                                   SystemErrorText(error.systemError), 0);
+                                   QString::fromStdString(SystemErrorText(error.systemError)), 0);
     request.caption = QStringLiteral("Application Error");
     request.buttons = MsgButtons::Ok;
     request.icon = MsgIcon::Stop;

@@ -1,10 +1,9 @@
 #include "serial/PortEvents.h"
 
-#include <QObject>
 #include <algorithm>
 #include <optional>
 
-qsizetype IComPortOwner::OnSerialBytes(const char* data, qsizetype size) {
+std::ptrdiff_t IComPortOwner::OnSerialBytes(const char* data, std::ptrdiff_t size) {
     if (size <= 0)
         return 0;
     OnSerialByte(static_cast<unsigned char>(data[0]));
@@ -12,42 +11,20 @@ qsizetype IComPortOwner::OnSerialBytes(const char* data, qsizetype size) {
 }
 
 namespace serial {
-namespace {
-
-// Never destroyed: a drain may still be dropped while static objects are destroyed at exit.
-std::mutex& HandOverMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
-
-// Marks the moment a call carried by Qt begins to read what it carries (see the header).
-void EnterHandOver() {
-    const std::lock_guard lock(HandOverMutex());
-}
-
-} // namespace
-
 std::shared_ptr<PortEvents> PortEvents::Create() {
     return std::shared_ptr<PortEvents>(new PortEvents());
 }
 
 std::uint64_t PortEvents::Attach(IComPortOwner* owner) {
     Detach();
-    QObject* context = owner ? owner->PortEventContext() : nullptr;
+    PortEventContext* context = owner ? owner->PortEventContext() : nullptr;
+    // Watched before the period begins: an end of the context from now on ends the period.
+    if (context && !context->Watch(shared_from_this()))
+        context = nullptr;
     const std::lock_guard lock(m_mutex);
     // Without a context there is no thread to deliver on: nothing is queued.
     m_owner = context ? owner : nullptr;
     m_context = context;
-    if (context && std::find(m_watched.begin(), m_watched.end(), context) == m_watched.end()) {
-        m_watched.push_back(context);
-        const std::lock_guard handOver(HandOverMutex());
-        QObject::connect(context, &QObject::destroyed,
-                         [weak = weak_from_this(), context](QObject*) {
-                             EnterHandOver();
-                             if (const auto self = weak.lock())
-                                 self->ContextDestroyed(context);
-                         });
-    }
     return m_period;
 }
 
@@ -58,11 +35,10 @@ void PortEvents::Detach() {
         lock, [this] { return m_callDepth == 0 || m_callThread == std::this_thread::get_id(); });
 }
 
-void PortEvents::ContextDestroyed(const QObject* context) {
+void PortEvents::ContextEnded(const PortEventContext* context) {
     const std::lock_guard lock(m_mutex);
     if (m_context == context)
         EndPeriodLocked();
-    std::erase(m_watched, context);
 }
 
 void PortEvents::EndPeriodLocked() {
@@ -114,16 +90,10 @@ void PortEvents::Discard(std::uint64_t period) {
 void PortEvents::PostDrainLocked() {
     if (m_drainPosted || !m_context)
         return;
-    m_drainPosted = true;
-    const std::lock_guard handOver(HandOverMutex());
-    QMetaObject::invokeMethod(
-        m_context,
-        [weak = weak_from_this(), period = m_period] {
-            EnterHandOver();
-            if (const auto self = weak.lock())
-                self->Drain(period);
-        },
-        Qt::QueuedConnection);
+    m_drainPosted = m_context->Post([weak = weak_from_this(), period = m_period] {
+        if (const auto self = weak.lock())
+            self->Drain(period);
+    });
 }
 
 void PortEvents::Drain(std::uint64_t period) {
@@ -166,10 +136,11 @@ void PortEvents::Drain(std::uint64_t period) {
             owner->OnPortError(report->error);
     } else {
         const char* data = reinterpret_cast<const char*>(run.data());
-        qsizetype left = static_cast<qsizetype>(run.size());
+        std::ptrdiff_t left = static_cast<std::ptrdiff_t>(run.size());
         // A write, close or reopen since the run was taken leaves the rest undelivered.
         while (left > 0 && m_cuts.load(std::memory_order_acquire) == cuts) {
-            const qsizetype used = std::clamp<qsizetype>(owner->OnSerialBytes(data, left), 1, left);
+            const std::ptrdiff_t used =
+                std::clamp<std::ptrdiff_t>(owner->OnSerialBytes(data, left), 1, left);
             data += used;
             left -= used;
         }

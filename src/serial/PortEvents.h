@@ -14,20 +14,17 @@
 //     the rest of the run the owner is being offered. Errors queued before it stay.
 //
 // How: one queue under one mutex. The first event of an empty queue posts one drain call to the
-// context. The drain takes either the next report or the bytes up to it, calls the owner without
-// holding the lock (so the owner may Write, Close or Open from inside), and offers the rest of a
-// run only while the count of discards and period ends has not moved since it took the run. One
-// take per drain call keeps the owner's event loop responsive; more posts the next drain.
+// context (serial/PortEventContext.h). The drain takes either the next report or the bytes up to
+// it, calls the owner without holding the lock (so the owner may Write, Close or Open from inside),
+// and offers the rest of a run only while the count of discards and period ends has not moved since
+// it took the run. One take per drain call keeps the owner's event loop responsive; more posts the
+// next drain.
 //
 // Thread ownership: Push*, Discard, Attach and Detach from any thread; the drain on the
-// context's thread. Every member is guarded by m_mutex (m_cuts is also read without it).
-//
-// Thread sanitizer: Qt is not instrumented, so the calls that Qt carries across threads (the
-// posted drain, the watch on the context's destruction) are made while holding one process-wide
-// hand-over mutex, and each such call takes that mutex before it reads what it carries.
+// context's thread. Every member is guarded by m_mutex (m_cuts is also read without it). Lock
+// order: a port's lock, then m_mutex, then the context's.
 #include "serial/CComPort.h"
 
-#include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -59,6 +56,9 @@ public:
     // Drops the bytes not yet delivered.
     void Discard(std::uint64_t period);
 
+    // The context has ended (called by it): so has the period delivering to it.
+    void ContextEnded(const PortEventContext* context);
+
 private:
     PortEvents() = default;
     struct Report {
@@ -69,7 +69,6 @@ private:
     void EndPeriodLocked();
     void PostDrainLocked();
     void Drain(std::uint64_t period);
-    void ContextDestroyed(const QObject* context);
 
     std::mutex m_mutex;
     std::condition_variable m_callDone;
@@ -77,8 +76,7 @@ private:
     std::vector<unsigned char> m_spare; // keeps its capacity between takes
     std::deque<Report> m_reports;
     IComPortOwner* m_owner = nullptr;
-    QObject* m_context = nullptr;
-    std::vector<const QObject*> m_watched; // contexts whose destruction ends their period
+    PortEventContext* m_context = nullptr;
     std::uint64_t m_period = 0;
     std::atomic<std::uint64_t> m_cuts{0}; // discards and period ends so far
     bool m_drainPosted = false;

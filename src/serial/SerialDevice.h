@@ -4,7 +4,7 @@
 // the caller decides which thread may use the descriptor (see CComPort).
 #include "serial/CComPort.h"
 
-#include <QString>
+#include <string>
 
 namespace serial {
 
@@ -18,7 +18,7 @@ struct DeviceOpenResult {
 // Opens the device read-write, non-blocking, without becoming its controlling terminal, and
 // takes it for exclusive use (flock LOCK_EX|LOCK_NB, then TIOCEXCL). Tells apart a missing
 // device, a path that is no serial device, a refused permission and a busy device.
-DeviceOpenResult OpenDevice(const QString& path);
+DeviceOpenResult OpenDevice(const std::string& path);
 
 // The configuration step that failed, with its errno; op is empty when every step worked.
 // The operation names of the error report stand for these steps:

@@ -3,7 +3,6 @@
 // named with --port, config.ini of the test (English), and timers driven by hand.
 #include "TestPython.h"
 #include "cli/CliRun.h"
-#include "cli/MeterSession.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "data/RecordLayouts.h"
@@ -12,6 +11,7 @@
 #include "data/RowVerdicts.h"
 #include "data/XlsxExport.h"
 #include "limits/LimitTexts.h"
+#include "session/CMeterSession.h"
 
 #include <MeterSim.h>
 
@@ -34,6 +34,7 @@ namespace clitest {
 class ScriptedConsole : public cli::IConsole {
 public:
     void Out(const QString& text) override { out += text; }
+    void OutBytes(const QByteArray& bytes) override { outBytes += bytes; }
     void Err(const QString& text) override { err += text; }
     bool ErrIsTerminal() const override { return errTerminal; }
     bool InIsTerminal() const override { return inTerminal; }
@@ -47,6 +48,7 @@ public:
     }
 
     QString out;
+    QByteArray outBytes;
     QString err;
     bool errTerminal = false;
     bool inTerminal = false;
@@ -153,6 +155,7 @@ protected:
 
     int Run(QStringList args) {
         m_console.out.clear();
+        m_console.outBytes.clear();
         m_console.err.clear();
         return cli::RunCli(args, m_env);
     }

@@ -123,9 +123,11 @@ TEST_F(LibraryExport, EachFilterSelectsItsRecordsInTestTimeOrder) {
         CRecordStore expected;
         FillRows(expected, c.numbers);
         EXPECT_EQ(ReadAll(Path("x.hif")), datafiles::WriteHistoryFile(expected));
-        EXPECT_EQ(
-            m_console.out,
-            QStringLiteral("%1 records written to %2.\n").arg(c.numbers.size()).arg(Path("x.hif")));
+        // "1 record", "2 records".
+        EXPECT_EQ(m_console.out, QStringLiteral("%1 record%2 written to %3.\n")
+                                     .arg(c.numbers.size())
+                                     .arg(c.numbers.size() == 1 ? "" : "s")
+                                     .arg(Path("x.hif")));
     }
 }
 

@@ -39,7 +39,9 @@ TEST_F(Download, EachFormatHoldsExactlyWhatTheWindowsWritersWriteForTheRecords) 
         << m_console.err.toStdString();
     EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
     EXPECT_EQ(ReadAll(Path("h.hif")), datafiles::WriteHistoryFile(expected));
-    EXPECT_EQ(m_console.out, QStringLiteral("4 records written to %1.\n").arg(Path("h.hif")));
+    EXPECT_EQ(m_console.out,
+              QStringLiteral("4 records written to %1; 4 are in the results library %2 (4 new).\n")
+                  .arg(Path("h.hif"), library::CResultsLibrary::DefaultPath()));
     // Not a terminal: no progress.
     EXPECT_TRUE(m_console.err.isEmpty()) << m_console.err.toStdString();
 
@@ -264,50 +266,145 @@ TEST_F(Download, NoStoredRecordsGiveAnEmptyFile) {
     EXPECT_TRUE(m_console.out.contains(QStringLiteral("holds no history records")));
 }
 
-class Delete : public CliFixture {};
+// Eight slots of the meter, two of them empty: the download lists six rows.
+class Delete : public CliFixture {
+protected:
+    metersim::Options SimOptions() const override {
+        metersim::Options o;
+        o.records = 8;
+        o.seed = 9;
+        o.emptySlots = {1, 4};
+        return o;
+    }
+    // The times of the meter's stored records that are not empty slots, in order: the rows.
+    QList<QByteArray> RowTimes() const {
+        QList<QByteArray> times;
+        for (const metersim::StoredRecord& r : m_sim->Records()) {
+            if (!r.time.startsWith("00/00/00"))
+                times.append("20" + r.time);
+        }
+        return times;
+    }
+};
 
-TEST_F(Delete, SendsTheDeleteCommandOfTheRowOrOfAll) {
+TEST_F(Delete, TheRecordShownIsTheRecordTheMeterDeletes) {
     struct Case {
         QStringList args;
         QByteArray command;
-        QString said;
+        int row; // 1-based, 0: all
     };
     const Case cases[] = {
-        {{"--all"}, "E A", "All history records in the meter were deleted.\n"},
-        {{"--row", "1"}, "E 0000", "The history record in row 1 was deleted.\n"},
-        {{"--row", "11"}, "E 0010", "The history record in row 11 was deleted.\n"},
-        {{"--row", "1001"}, "E 1000", "The history record in row 1001 was deleted.\n"},
+        {{"--all"}, "E A", 0},         {{"--row", "1"}, "E 0000", 1}, {{"--row", "2"}, "E 0002", 2},
+        {{"--row", "4"}, "E 0005", 4}, {{"--row", "6"}, "E 0007", 6}, {{"--no", "3"}, "E 0003", 3},
     };
+    const QList<QByteArray> before = RowTimes();
+    ASSERT_EQ(before.size(), 6);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command.toStdString());
-        ASSERT_TRUE(m_sim->Restart());
+        m_sim = std::make_unique<metersim::MeterSimulator>(SimOptions());
+        ASSERT_TRUE(m_sim->Start());
         EXPECT_EQ(Run(QStringList{"delete", "--yes", "--port", Port()} + c.args), cli::EXIT_OK)
             << m_console.err.toStdString();
-        EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", c.command}));
-        EXPECT_EQ(m_console.out, c.said);
+        EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H", c.command}));
+        if (c.row == 0) {
+            EXPECT_EQ(m_console.out,
+                      QStringLiteral("Deleted all 6 history records in the meter.\n"));
+            EXPECT_TRUE(m_sim->Records().empty());
+            continue;
+        }
+        // The line names the row and its record; the meter lost exactly that record.
+        const QByteArray shown = before[c.row - 1];
+        EXPECT_TRUE(
+            m_console.out.startsWith(QStringLiteral("Deleted row %1 (No. %1): ").arg(c.row)))
+            << m_console.out.toStdString();
+        EXPECT_TRUE(
+            m_console.out.contains(QStringLiteral("tested %1.\n").arg(QString::fromLatin1(shown))));
+        QList<QByteArray> expected = before;
+        expected.removeAt(c.row - 1);
+        EXPECT_EQ(RowTimes(), expected);
     }
+    // By test time ("-" or "/" between the date's parts).
+    m_sim = std::make_unique<metersim::MeterSimulator>(SimOptions());
+    ASSERT_TRUE(m_sim->Start());
+    QString when = QString::fromLatin1(before[4]);
+    when.replace(QLatin1Char('/'), QLatin1Char('-'));
+    EXPECT_EQ(Run({"delete", "--yes", "--port", Port(), "--test-time", when}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    EXPECT_EQ(m_sim->LastCommand(), QByteArray("E 0006"));
 }
 
-TEST_F(Delete, OnATerminalItAsksFirstUnlessYesIsGiven) {
+TEST_F(Delete, ARecordThatDoesNotExistIsRefusedAndNothingIsDeleted) {
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--row", "7"}, "There is no row 7: the meter holds 6 records (rows 1 to 6)."},
+        {{"--row", "1000"}, "There is no row 1000"},
+        {{"--no", "12"}, "No record has No. 12."},
+        {{"--test-time", "2001-01-01 00:00:00"},
+         "No record has the test time 2001/01/01 00:00:00."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ASSERT_TRUE(m_sim->Restart());
+        EXPECT_EQ(Run(QStringList{"delete", "--yes", "--port", Port()} + c.args),
+                  cli::EXIT_NOT_FOUND);
+        EXPECT_TRUE(m_console.err.contains(QString::fromUtf8(c.says)))
+            << m_console.err.toStdString();
+        EXPECT_TRUE(m_console.err.contains(QStringLiteral("Nothing was deleted.")));
+        EXPECT_TRUE(m_console.out.isEmpty());
+        EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
+    }
+    // An empty meter: no row at all; --all has nothing to delete and sends nothing.
+    metersim::Options none;
+    none.records = 0;
+    m_sim = std::make_unique<metersim::MeterSimulator>(none);
+    ASSERT_TRUE(m_sim->Start());
+    EXPECT_EQ(Run({"delete", "--yes", "--port", Port(), "--row", "1"}), cli::EXIT_NOT_FOUND);
+    EXPECT_TRUE(m_console.err.contains(QStringLiteral("The meter holds no history records")));
+    EXPECT_EQ(Run({"delete", "--yes", "--port", Port(), "--all"}), cli::EXIT_OK);
+    EXPECT_EQ(m_console.out,
+              QStringLiteral("The meter holds no history records; nothing to delete.\n"));
+    EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H", "?", "H"}));
+}
+
+TEST_F(Delete, ADryRunShowsTheRecordAndSendsNoDeleteCommand) {
+    EXPECT_EQ(Run({"delete", "--dry-run", "--port", Port(), "--row", "4"}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    EXPECT_TRUE(m_console.out.startsWith(QStringLiteral("Would delete row 4 (No. 4): ")))
+        << m_console.out.toStdString();
+    EXPECT_TRUE(m_console.out.contains(QString::fromLatin1(RowTimes()[3])));
+    EXPECT_TRUE(m_console.out.endsWith(QStringLiteral("Nothing was sent (--dry-run).\n")));
+    EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
+    EXPECT_EQ(m_sim->Records().size(), 8u);
+}
+
+TEST_F(Delete, OnATerminalItAsksFirstAndWithoutOneYesIsRequired) {
     struct Case {
         bool terminal;
         bool yes;
         const char* answer;
         int code;
-        bool sent;
+        std::vector<QByteArray> sent;
         bool asked;
     };
+    const std::vector<QByteArray> deleted{"?", "H", "E A"};
+    const std::vector<QByteArray> listed{"?", "H"};
     const Case cases[] = {
-        {true, false, "n", cli::EXIT_USAGE, false, true},
-        {true, false, "", cli::EXIT_USAGE, false, true},
-        {true, false, "y", cli::EXIT_OK, true, true},
-        {true, false, "YES", cli::EXIT_OK, true, true},
-        {true, true, nullptr, cli::EXIT_OK, true, false},
-        {false, false, nullptr, cli::EXIT_OK, true, false},
+        {true, false, "n", cli::EXIT_USAGE, listed, true},
+        {true, false, "", cli::EXIT_USAGE, listed, true},
+        {true, false, "y", cli::EXIT_OK, deleted, true},
+        {true, false, "YES", cli::EXIT_OK, deleted, true},
+        {true, true, nullptr, cli::EXIT_OK, deleted, false},
+        {false, true, nullptr, cli::EXIT_OK, deleted, false},
+        // No terminal to ask on and no --yes: refused before anything is sent.
+        {false, false, nullptr, cli::EXIT_USAGE, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.terminal << c.yes << (c.answer ? c.answer : "-"));
-        ASSERT_TRUE(m_sim->Restart());
+        m_sim = std::make_unique<metersim::MeterSimulator>(SimOptions());
+        ASSERT_TRUE(m_sim->Start());
         m_console.inTerminal = c.terminal;
         m_console.linesRead = 0;
         m_console.lines.clear();
@@ -316,24 +413,27 @@ TEST_F(Delete, OnATerminalItAsksFirstUnlessYesIsGiven) {
         QStringList args{"delete", "--all", "--port", Port()};
         if (c.yes)
             args << "--yes";
-        EXPECT_EQ(Run(args), c.code);
+        EXPECT_EQ(Run(args), c.code) << m_console.err.toStdString();
         EXPECT_EQ(m_console.linesRead, c.asked ? 1 : 0);
         EXPECT_EQ(m_console.err.contains(
-                      QStringLiteral("Delete all history records in the meter? [y/N]")),
+                      QStringLiteral("To be deleted: all 6 history records in the meter\n"
+                                     "Delete all history records in the meter? [y/N]")),
                   c.asked);
-        const std::vector<QByteArray> sent{"?", "E A"};
-        EXPECT_EQ(m_sim->Commands(), c.sent ? sent : std::vector<QByteArray>());
-        if (!c.sent) {
-            EXPECT_TRUE(m_console.err.contains(QStringLiteral("Nothing was deleted.")));
+        EXPECT_EQ(m_sim->Commands(), c.sent);
+        if (c.sent != deleted) {
+            EXPECT_TRUE(m_console.err.contains(QStringLiteral("Nothing was deleted.")) ||
+                        m_console.err.contains(QStringLiteral("give --yes")))
+                << m_console.err.toStdString();
         }
     }
 }
 
 TEST_F(Delete, AMeterThatDoesNotConfirmIsALostLink) {
-    // The reply wait runs out before the meter's "E" is handled.
-    m_env.onCommandSent = [](cli::CMeterSession& s) {
-        EXPECT_TRUE(s.ReplyTimerRunning());
-        s.OnReplyTimeout();
+    // The reply wait runs out before the meter's "E" is handled (the download before it ends
+    // as always).
+    m_env.onCommandSent = [](CMeterSession& s) {
+        if (s.ReplyTimerRunning())
+            s.OnReplyTimeout();
     };
     EXPECT_EQ(Run({"delete", "--all", "--yes", "--port", Port()}), cli::EXIT_LINK_LOST);
     EXPECT_TRUE(m_console.err.contains(QStringLiteral("did not answer the delete command")))
@@ -358,6 +458,18 @@ TEST_F(SetClock, SendsTheTimeGivenAndPrintsTheMetersAnswer) {
         EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", c.command}));
         EXPECT_EQ(m_console.out, QString::fromUtf8("Meter: 设置成功\n"));
     }
+}
+
+// Half a character left from before the command (a stray GBK lead byte) is dropped with the
+// receive buffer: the meter's whole answer is judged and printed.
+TEST_F(SetClock, AStrayLeadByteBeforeTheCommandLeavesTheWholeAnswer) {
+    m_env.onConnected = [](CMeterSession& s) {
+        s.Link().OnSerialByte(0xB2);
+        ASSERT_EQ(g_strReceived, QByteArray("\xB2"));
+    };
+    EXPECT_EQ(Run({"set-clock", "--port", Port(), "--time", "2012-11-27 05:29:50"}), cli::EXIT_OK)
+        << m_console.err.toStdString();
+    EXPECT_EQ(m_console.out, QString::fromUtf8("Meter: 设置成功\n"));
 }
 
 TEST_F(SetClock, WithoutATimeItSetsNow) {
@@ -427,7 +539,7 @@ TEST_F(VanishingMeter, DuringTheDownloadIsALostLinkAndWritesNothing) {
 
 TEST_F(Exits, TheWatchdogEndsADownloadThatDoesNotFinish) {
     // 18 ticks of the history watchdog before the first record is handled: 180 s without the end.
-    m_env.onCommandSent = [](cli::CMeterSession& s) {
+    m_env.onCommandSent = [](CMeterSession& s) {
         ASSERT_TRUE(s.Link().IsTimerRunning(IDT_WATCHDOG));
         for (int tick = 0; tick < kWatchdogLimitTicks - 1; ++tick)
             s.Link().OnTimer(IDT_WATCHDOG);

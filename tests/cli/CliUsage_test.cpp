@@ -1,6 +1,7 @@
 // pm3200-cli's arguments: usage errors, --help of every subcommand, convert between the kinds,
 // and the program itself run as a process.
 #include "CliFixture.h"
+#include "OtherUser.h"
 
 #include "cli/ExitCodes.h"
 #include "data/CsvExport.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <grp.h>
 #include <pty.h>
@@ -36,11 +38,19 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
         {{"download"}, "name the output file with -o FILE"},
         {{"download", "-o", "x.txt"}, "must end in .hif, .csv or .xlsx"},
         {{"download", "-o", "x.ref"}, "must end in .hif, .csv or .xlsx"},
-        {{"download", "--bogus", "-o", "x.hif"}, "Unknown option 'bogus'"},
-        {{"download", "-o"}, "Missing value after '-o'"},
+        {{"download", "--bogus", "-o", "x.hif"}, "download: unknown option '--bogus'"},
+        {{"download", "-o"}, "option '-o' needs a value"},
+        {{"download", "--no-library=yes", "-o", "x.hif"}, "option '--no-library' takes no value"},
+        {{"--bogus"}, "pm3200-cli: unknown option '--bogus' (name a command first)"},
+        {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
         {{"download", "-o", "x.hif", "extra"}, "unexpected argument 'extra'"},
-        {{"delete"}, "give either --all or --row N"},
-        {{"delete", "--all", "--row", "2"}, "give either --all or --row N"},
+        {{"delete"}, "give one of --all, --row N, --no NO or --test-time TIME"},
+        {{"delete", "--all", "--row", "2"}, "give one of --all, --row N"},
+        {{"delete", "--all"}, "standard input is no terminal to ask on; give --yes"},
+        {{"delete", "--test-time", "noon", "--yes"}, "'noon' is no test time"},
+        {{"delete", "--all", "--yes", "--timeout", "0"}, "--timeout takes whole seconds"},
+        {{"download", "-o", "x.hif", "--timeout", "soon"}, "not 'soon'"},
+        {{"download", "-o", "-", "--json"}, "both want standard output"},
         {{"delete", "--row", "0"}, "from 1 on, not '0'"},
         {{"delete", "--row", "two"}, "from 1 on, not 'two'"},
         {{"set-clock", "--time", "yesterday"}, "'yesterday' is no time"},
@@ -59,14 +69,26 @@ TEST_F(Usage, WrongArgumentsAreUsageErrorsThatNameTheHelp) {
          "holds no powers to judge"},
         {{"convert", "--profile", "no such", "in.hif", "b.xlsx"}, "no limit profile is named"},
         {{"ports", "extra"}, "unexpected argument 'extra'"},
-        {{"doctor", "--bogus"}, "Unknown option 'bogus'"},
+        {{"doctor", "--bogus"}, "unknown option '--bogus'"},
+        {{"doctor", "--scan", "--probe", "x"}, "give either --probe PATH or --scan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         EXPECT_EQ(Run(c.args), cli::EXIT_USAGE);
         EXPECT_TRUE(m_console.err.contains(QString::fromUtf8(c.says)))
             << m_console.err.toStdString();
-        EXPECT_TRUE(m_console.out.isEmpty());
+        // With --json the result tells the same; else standard output stays empty.
+        if (c.args.contains(QStringLiteral("--json"))) {
+            const QJsonObject result = QJsonDocument::fromJson(m_console.out.toUtf8()).object();
+            EXPECT_EQ(result.value("exitCode").toInt(), cli::EXIT_USAGE);
+            EXPECT_TRUE(result.value("messages")
+                            .toArray()
+                            .first()
+                            .toString()
+                            .contains(QString::fromUtf8(c.says)));
+        } else {
+            EXPECT_TRUE(m_console.out.isEmpty());
+        }
     }
     EXPECT_TRUE(m_sim->Commands().empty());
 }
@@ -82,7 +104,10 @@ TEST_F(Usage, EverySubcommandHasItsHelp) {
     EXPECT_EQ(Run({"--help"}), cli::EXIT_OK);
     for (const char* command : {"ports", "download", "delete", "set-clock", "convert", "doctor"})
         EXPECT_TRUE(m_console.out.contains(QString::fromLatin1(command))) << command;
-    EXPECT_TRUE(m_console.out.contains(QStringLiteral("2 meter not found")));
+    EXPECT_TRUE(m_console.out.contains(QStringLiteral("2  usage error")));
+    // "help <command>" is that command's help.
+    EXPECT_EQ(Run({"help", "download"}), cli::EXIT_OK);
+    EXPECT_TRUE(m_console.out.startsWith(QStringLiteral("Usage: pm3200-cli download ")));
     // The commands that write workbooks tell how a profile adds the summary sheet.
     for (const char* command : {"download", "convert"}) {
         SCOPED_TRACE(command);
@@ -128,6 +153,39 @@ TEST_F(Usage, ConvertReadsEachKindAndWritesWhatTheWindowWritesAfterOpeningIt) {
     EXPECT_FALSE(QFileInfo::exists(Path("n.csv")));
 }
 
+// A file in which no record begins is no data file: a file error, nothing written. The file the
+// program writes of no rows converts to an empty table.
+TEST_F(Usage, ConvertRefusesAFileWithoutRecords) {
+    const struct {
+        const char* in;
+        QByteArray content;
+    } cases[] = {
+        {"empty.hif", QByteArray()},
+        {"random.ref", QByteArray("\x93\x01garbage bytes\xFF\xFE no record here\r\n")},
+        {"text.syf", QByteArray("[config]\r\nlanguage=1\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        QFile file(Path(c.in));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        m_console.err.clear();
+        EXPECT_EQ(Run({"convert", Path(c.in), Path("n.csv")}), cli::EXIT_FILE);
+        EXPECT_TRUE(m_console.err.contains(
+            QStringLiteral("Cannot read %1: it holds no record; it is not a data file.")
+                .arg(Path(c.in))))
+            << m_console.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("n.csv")));
+    }
+    QFile none(Path("none.hif"));
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.write(QByteArray(1, '\0'));
+    none.close();
+    EXPECT_EQ(Run({"convert", Path("none.hif"), Path("n.csv")}), cli::EXIT_OK);
+    EXPECT_TRUE(QFileInfo::exists(Path("n.csv")));
+}
+
 // The program as a process: its exit codes and JSON.
 class Program : public CliFixture {
 protected:
@@ -163,6 +221,43 @@ TEST_F(Program, ExitCodesOfThePrograms) {
     EXPECT_EQ(csv.count("\r\n"), 1 + m_sim->Records().size());
 }
 
+TEST_F(Program, BothProgramsShareTheUsageExitCodeTheWordsAndTheVersionFlags) {
+    struct Tool {
+        const char* program;
+        QStringList bogus;
+    };
+    for (const Tool& tool : {Tool{PM_BIN_DIR "/pm3200", {"--bogus"}},
+                             Tool{PM_BIN_DIR "/pm3200-cli", {"download", "--bogus"}}}) {
+        SCOPED_TRACE(tool.program);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const auto run = [&](const QStringList& args, QByteArray* out, QByteArray* err) {
+            QProcess p;
+            p.setProcessEnvironment(environment);
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start(QString::fromLatin1(tool.program), args);
+            EXPECT_TRUE(p.waitForFinished(60000));
+            *out = p.readAllStandardOutput();
+            *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray out;
+        QByteArray err;
+        EXPECT_EQ(run(tool.bogus, &out, &err), 2);
+        EXPECT_TRUE(err.contains(": unknown option '--bogus'\nRun '")) << err.toStdString();
+        EXPECT_FALSE(err.contains("Unknown option"));
+        for (const char* flag : {"-v", "--version"}) {
+            EXPECT_EQ(run({QString::fromLatin1(flag)}, &out, &err), 0) << flag;
+            const QByteArray name =
+                QFileInfo(QString::fromLatin1(tool.program)).fileName().toLatin1();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\d+\\.\\d+").arg(name))
+                            .match(QString::fromLatin1(out))
+                            .hasMatch())
+                << out.toStdString();
+        }
+    }
+}
+
 TEST_F(Program, OnATerminalDeleteAsksAndADeclineSendsNothing) {
     // Standard input is a pseudo-terminal of its own with the answer waiting in it.
     int master = -1;
@@ -183,7 +278,8 @@ TEST_F(Program, OnATerminalDeleteAsksAndADeclineSendsNothing) {
     EXPECT_TRUE(err.contains("Delete all history records in the meter? [y/N] "))
         << err.toStdString();
     EXPECT_TRUE(err.contains("Nothing was deleted."));
-    EXPECT_TRUE(m_sim->Commands().empty());
+    // The list was downloaded to show what would go; no delete command was sent.
+    EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));
 }
 
 TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
@@ -194,13 +290,21 @@ TEST_F(Program, AnUnprivilegedUserCannotWriteIntoADirectoryOfRoot) {
         GTEST_SKIP() << "no user nobody";
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
+    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
+    if (program.Path().isEmpty())
+        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
+                     << program.Why().toStdString();
+    if (!testsupport::UserCanReach(QFileInfo(m_dir.path()).path(), uid, gid))
+        GTEST_SKIP() << "user nobody cannot reach the test's temporary directory "
+                     << m_dir.path().toStdString();
     // A directory the user can see into but not write; the meter's port is open to all.
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                         QFile::ExeOwner | QFile::ReadOther |
                                                         QFile::ExeOther));
     ASSERT_EQ(chmod(m_sim->SlavePath().toLocal8Bit().constData(), 0666), 0);
     QProcess p;
-    p.setProgram(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+    p.setProgram(program.Path());
     p.setArguments({"download", "--port", m_sim->SlavePath(), "-o", Path("out.xlsx")});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setChildProcessModifier([uid, gid] {

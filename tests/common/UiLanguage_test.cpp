@@ -41,6 +41,14 @@ TEST_F(UiLanguageTest, ConfigFileTable) {
         {"CR LF lines", "[config]\r\nlanguage=1\r\n", "1", LANG_EN_BRANDED},
         // A Linux editor saves LF line ends: read as CR LF.
         {"LF lines", "[config]\nlanguage=1\n", "1", LANG_EN_BRANDED},
+        // Windows Notepad saves UTF-8 with a byte order mark: skipped, at the start only.
+        {"byte order mark, CR LF", "\xEF\xBB\xBF[config]\r\nlanguage=0\r\n", "0", LANG_CN_BRANDED},
+        {"byte order mark, LF", "\xEF\xBB\xBF[config]\nlanguage=3\n", "3", LANG_EN_GENERIC},
+        // Elsewhere its bytes are text: its last byte takes the '[' as a double-byte character.
+        {"byte order mark on a later line", "x\r\n\xEF\xBB\xBF[config]\r\nlanguage=1\r\n", "",
+         LANG_UNSET},
+        {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[config]\r\nlanguage=1\r\n", "",
+         LANG_UNSET},
         {"LF lines with ports added", "[config]\nlanguage=2\nports=/dev/ttyUSB0\n", "2",
          LANG_CN_GENERIC},
         {"last line without a line end", "[config]\r\nlanguage=1", "", LANG_UNSET},

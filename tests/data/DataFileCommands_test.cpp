@@ -239,6 +239,11 @@ TEST_F(DataFileCommandsTest, SaveWithNothingToSaveSaysSo) {
          QStringLiteral("There is no data to save.")},
         {"clock, empty list", READ_CLOCK, false, false, chinese,
          QString::fromUtf8("没有可保存的数据。")},
+        // An unplug during a download can leave the history mode with no row.
+        {"history, empty list", READ_HISTORY, false, false, english,
+         QStringLiteral("There is no data to save.")},
+        {"real-time, empty list", READ_REALTIME, false, false, chinese,
+         QString::fromUtf8("没有可保存的数据。")},
         {"system parameters while idle", READ_IDLE, true, true, english,
          QStringLiteral(
              "System parameters are not saved as a data file; use Export to keep them.")},
@@ -456,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .events = kRefEvents},
                       OpenCase{.name = "ref_empty_keeps_mode",
                                .file = "e.ref",
-                               .content = QByteArray(),
+                               .content = QByteArray(1, '\0'), // as Save wrote it of no rows
                                .tabsBefore = 1,
                                .modeBefore = READ_HISTORY,
                                .paraBefore = false,
@@ -654,6 +659,63 @@ TEST_F(DataFileCommandsTest, AFailedOpenKeepsWhatIsShown) {
         EXPECT_EQ(m_fake.tabs, tabs);
         EXPECT_EQ(g_nReadMode, READ_REALTIME);
     }
+}
+
+// A file in which no record begins is no data file: Open says so, in the interface language,
+// and the rows, the tabs, the graph, the path and the read mode stay. The file the program
+// writes of no rows (the zero byte alone) still opens, empty.
+TEST_F(DataFileCommandsTest, OpenOfAFileWithoutRecordsSaysSoAndKeepsTheRows) {
+    WriteBytes(Path("good.hif"), datafiles::WriteHistoryFile(ThreeRows()));
+    Open(Path("good.hif"));
+    ASSERT_EQ(store.RowCount(), 3);
+    const std::vector<QByteArray> tabs = m_fake.tabs;
+    QByteArray random;
+    for (int i = 0; i < 4096; ++i)
+        random.append(char((i * 7919 + 13) % 251 + 1)); // no zero byte
+    const struct {
+        const char* file;
+        QByteArray content;
+        UiLanguage language;
+        QString want;
+    } cases[] = {
+        {"empty.hif", QByteArray(), LANG_EN_GENERIC,
+         QStringLiteral("The file %1 holds no record; it is not a data file.")},
+        {"random.hif", random, LANG_CN_BRANDED,
+         QString::fromUtf8("文件 %1 中没有记录，不是数据文件。")},
+        {"random.ref", random, LANG_EN_BRANDED,
+         QStringLiteral("The file %1 holds no record; it is not a data file.")},
+        {"text.ref", "Hello\r\n", LANG_UNSET,
+         QStringLiteral("The file %1 holds no record; it is not a data file.")},
+        {"empty.syf", QByteArray(), LANG_EN_GENERIC,
+         QStringLiteral("The file %1 holds no record; it is not a data file.")},
+        {"random.syf", random, LANG_CN_GENERIC,
+         QString::fromUtf8("文件 %1 中没有记录，不是数据文件。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteBytes(Path(c.file), c.content);
+        files.SetLanguage(c.language);
+        boxes.clear();
+        m_fake.events.clear();
+        g_nReadMode = READ_HISTORY;
+        Open(Path(c.file));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.want.arg(Path(c.file)));
+        EXPECT_EQ(boxes[0].caption, "Massage prompt");
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+        EXPECT_EQ(store.RowCount(), 3);
+        EXPECT_EQ(g_nRecordCount, 3);
+        EXPECT_EQ(files.FilePath(), Path("good.hif"));
+        EXPECT_TRUE(m_fake.events.empty()) << "no graph clearing, no layout";
+        EXPECT_EQ(m_fake.tabs, tabs);
+        EXPECT_EQ(g_nReadMode, READ_HISTORY);
+    }
+    boxes.clear();
+    WriteBytes(Path("none.hif"), datafiles::WriteHistoryFile(std::vector<MeasurementRecord>{}));
+    Open(Path("none.hif"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(store.RowCount(), 0);
+    EXPECT_EQ(files.FilePath(), Path("none.hif"));
 }
 
 TEST_F(DataFileCommandsTest, OpenRefusesDirectoriesAndAbsurdSizes) {

@@ -186,6 +186,36 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
           "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee -a /etc/udev/rules.d/99-pm3200-meter.rules\n"
           "sudo udevadm control --reload-rules && sudo udevadm trigger\n",
           "sudo systemctl disable --now ModemManager"}},
+        {"a symbolic link to a device without USB ids: the rule names the real device",
+         [](MachineFacts& m) {
+             DeviceFacts& d = m.devices[0];
+             d.path = QStringLiteral("/dev/meter");
+             d.realPath = QStringLiteral("/dev/ttyS4");
+             d.hasUsbIds = false;
+             d.owner = QStringLiteral("root");
+             d.group = QStringLiteral("root");
+             d.mode = 0600;
+             d.canOpen = false;
+             d.userInGroupNow = false;
+             d.userInGroupDatabase = false;
+         },
+         {"group-cannot-use"},
+         {"You may not open /dev/meter"},
+         {"SUBSYSTEM==\"tty\", KERNEL==\"ttyS4\", GROUP=\"dialout\""},
+         {"您无权打开 /dev/meter"},
+         {"KERNEL==\"ttyS4\""}},
+        {"the search has only on-board ports to skip",
+         [](MachineFacts& m) {
+             m.devices[0].path = QStringLiteral("/dev/ttyS0");
+             m.devices[0].hasUsbIds = false;
+             m.devices[0].skipped = QStringLiteral("on-board");
+             m.candidatesKnown = true;
+         },
+         {"no-candidates"},
+         {"The port search has no port to try", "(/dev/ttyS0)"},
+         {"Plug in the meter's USB cable", "--port /dev/ttyS0"},
+         {"端口搜索没有可尝试的端口"},
+         {"pm3200-cli download --port /dev/ttyS0"}},
         {"brltty runs",
          [](MachineFacts& m) {
              m.brltty = {{77, QStringLiteral("brltty")}};
@@ -320,6 +350,102 @@ TEST(DoctorReport, EachProblemNamesItsCauseAndItsFix) {
         for (const char* english : {"Fix:", "Problems found", "Serial devices", "you may open it",
                                     "held by other programs", "not running", "then "})
             EXPECT_FALSE(zhText.contains(QLatin1String(english))) << english;
+    }
+}
+
+TEST(DoctorReport, TheLinesOtherEndIsNoHolderAndAModeOfTheOwnerNamesNoGroup) {
+    DeviceFacts d = Adapter();
+    d.path = QStringLiteral("/dev/pts/7");
+    d.peers = {{31, QStringLiteral("meter-sim")}};
+    DeviceFacts owned = Adapter();
+    owned.path = QStringLiteral("/dev/ttyUSB1");
+    owned.group = QStringLiteral("root");
+    owned.mode = 0600;
+    owned.canOpen = false;
+    owned.userInGroupNow = false;
+    owned.userInGroupDatabase = false;
+    MachineFacts m = Machine(d);
+    m.devices << owned;
+    const DoctorReport r = BuildDoctorReport(m);
+    EXPECT_EQ(Kinds(r), std::vector<std::string>{"group-cannot-use"});
+    const QString text = FormatReportText(r);
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "the line's other end is held by meter-sim (pid 31) (the meter's side; nothing to end)")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("kill 31")));
+    // Mode 0600: joining its group would not help, and the line says so.
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("you may open it: no (mode crw------- lets only its owner root open it)")));
+    EXPECT_FALSE(text.contains(QStringLiteral("not in group \"root\"")));
+    EXPECT_TRUE(FormatPortsText(m).contains(QStringLiteral("may open: no (only its owner root)")));
+}
+
+TEST(DoctorReport, TheChecklistComesFirstAndAgreesWithTheJson) {
+    struct Case {
+        const char* name;
+        std::function<void(MachineFacts&)> make;
+        std::vector<const char*> lines; // the checklist, in order
+        std::vector<const char*> statuses;
+    };
+    const std::vector<Case> cases = {
+        {"healthy, not probed",
+         [](MachineFacts&) {},
+         {"[ ok ] Serial devices: 1 listed, 1 tried by the port search",
+          "[ ok ] Permission to open them", "[ ok ] No other program holds them",
+          "[ ok ] ModemManager and brltty leave them alone",
+          "[ -- ] Meter: not probed (the check writes to no port unless asked to probe)"},
+         {"ok", "ok", "ok", "ok", "not-run"}},
+        {"a scan found the meter; another port was silent",
+         [](MachineFacts& m) {
+             m.scanned = true;
+             m.scan = {{QStringLiteral("/dev/ttyUSB1"), true, false, {}},
+                       {QStringLiteral("/dev/ttyUSB0"), true, true, {}}};
+         },
+         {"[ ok ] Meter: found on /dev/ttyUSB0"},
+         {"ok", "ok", "ok", "ok", "ok"}},
+        {"a scan with no port to try",
+         [](MachineFacts& m) {
+             m.devices[0].path = QStringLiteral("/dev/ttyS0");
+             m.devices[0].skipped = QStringLiteral("on-board");
+             m.candidatesKnown = true;
+             m.scanned = true;
+         },
+         {"[FAIL] Serial devices: 1 listed, 0 tried by the port search: 1 problem",
+          "[FAIL] Meter: the search has no port to try"},
+         {"problem", "ok", "ok", "ok", "problem"}},
+        {"a scan found nothing: each port says why",
+         [](MachineFacts& m) {
+             m.devices[0].holders = {{5, QStringLiteral("cat")}};
+             m.scanned = true;
+             m.scan = {{QStringLiteral("/dev/ttyUSB0"), false, false,
+                        QStringLiteral("held by cat (pid 5)")},
+                       {QStringLiteral("/dev/ttyUSB1"), true, false, {}}};
+         },
+         {"[FAIL] No other program holds them: 1 problem", "[FAIL] Meter: 2 problems",
+          "  /dev/ttyUSB0: could not open it (held by cat (pid 5))", "  /dev/ttyUSB1: no answer"},
+         {"ok", "ok", "problem", "ok", "problem"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineFacts m = Machine(Adapter());
+        c.make(m);
+        const DoctorReport r = BuildDoctorReport(m);
+        const QString text = FormatReportText(r);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Connection check\n\n[")));
+        qsizetype at = 0;
+        for (const char* line : c.lines) {
+            const qsizetype found = text.indexOf(QString::fromUtf8(line), at);
+            EXPECT_GE(found, at) << line << "\n" << text.toStdString();
+            at = std::max(at, found);
+        }
+        const QJsonArray checks =
+            QJsonDocument::fromJson(FormatReportJson(r)).object().value("checks").toArray();
+        ASSERT_EQ(checks.size(), qsizetype(c.statuses.size()));
+        for (qsizetype i = 0; i < checks.size(); ++i)
+            EXPECT_EQ(checks[i].toObject().value("status").toString(),
+                      QString::fromLatin1(c.statuses[size_t(i)]));
+        // Problems found, in the text and the JSON alike.
+        EXPECT_EQ(text.contains(QStringLiteral("No problems found.")), r.problems.isEmpty());
     }
 }
 

@@ -1,5 +1,6 @@
 // The connection check on this machine: a healthy pseudo-terminal, one held by another process,
 // and one the user may not open (the check run as an unprivileged user).
+#include "OtherUser.h"
 #include "doctor/DoctorReport.h"
 #include "doctor/MachineProbe.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,60 @@ TEST_F(MachineCheck, APortHeldByAnotherProcessNamesItAndHowToEndIt) {
     EXPECT_TRUE(CollectMachineFacts({m_port}).devices.back().holders.isEmpty());
 }
 
+TEST_F(MachineCheck, TheMetersSideOfAPseudoTerminalIsItsPeerAndALinkNamesItsDevice) {
+    // Seen from another process, this one (the simulator: the master, and the slave kept open)
+    // is the line's other end: no holder to end.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("meter"));
+    ASSERT_TRUE(QFile::link(m_port, link));
+    QProcess check;
+    check.start(
+        QStringLiteral(PM_BIN_DIR "/pm3200-cli"),
+        {QStringLiteral("doctor"), QStringLiteral("--json"), QStringLiteral("--port"), link});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    const QJsonObject report = QJsonDocument::fromJson(check.readAllStandardOutput()).object();
+    QJsonObject device;
+    for (const QJsonValue& d : report.value("devices").toArray()) {
+        if (d.toObject().value("path").toString() == link)
+            device = d.toObject();
+    }
+    ASSERT_FALSE(device.isEmpty());
+    EXPECT_EQ(device.value("realPath").toString(), m_port);
+    EXPECT_TRUE(device.value("holders").toArray().isEmpty());
+    const QJsonArray peers = device.value("peers").toArray();
+    ASSERT_EQ(peers.size(), 1);
+    EXPECT_EQ(peers[0].toObject().value("pid").toInteger(), qint64(getpid()));
+    for (const QJsonValue& p : report.value("problems").toArray())
+        EXPECT_NE(p.toObject().value("kind").toString(), QStringLiteral("held"));
+
+    // A process that holds the slave alone is a holder.
+    QProcess reader;
+    reader.setStandardInputFile(m_port);
+    reader.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(reader.waitForStarted());
+    QList<DeviceFacts> facts;
+    for (int i = 0; i < 200; ++i) {
+        facts = CollectPortFacts({link});
+        if (!facts[0].holders.isEmpty() && facts[0].holders[0].name == QLatin1String("sleep"))
+            break;
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(facts[0].holders, (QList<ProcessRef>{{reader.processId(), QStringLiteral("sleep")}}));
+    reader.kill();
+    reader.waitForFinished();
+}
+
+TEST_F(MachineCheck, AProcessThatEndedDuringTheScanIsNotAnUnseenOne) {
+    // A /proc of its own: one process whose entries are gone (it ended), none hidden.
+    QTemporaryDir proc;
+    ASSERT_TRUE(QDir(proc.path()).mkpath(QStringLiteral("4711")));
+    ProbeRoots roots;
+    roots.proc = proc.path();
+    const MachineFacts facts = CollectMachineFacts({m_port}, roots);
+    EXPECT_EQ(facts.uninspectedProcesses, 0);
+    EXPECT_TRUE(facts.devices.back().holders.isEmpty());
+}
+
 TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
     if (getuid() != 0)
         GTEST_SKIP() << "needs root to run the check as another user";
@@ -103,6 +159,11 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
         GTEST_SKIP() << "no user nobody or group dialout";
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // The build may sit where the user cannot go (a clone under /root): the user runs a copy.
+    const testsupport::ProgramCopy program(QStringLiteral(PM_BIN_DIR "/pm3200-cli"), uid, gid);
+    if (program.Path().isEmpty())
+        GTEST_SKIP() << "the program cannot be put where user nobody may run it: "
+                     << program.Why().toStdString();
     // The pseudo-terminal as a serial adapter comes: root:dialout, 0660.
     const QByteArray native = m_port.toLocal8Bit();
     ASSERT_EQ(chown(native.constData(), 0, dialout->gr_gid), 0);
@@ -112,11 +173,12 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
         QStringList args;
         int code;
     };
-    for (const Run& run : {Run{{"doctor", "--json", "--port", m_port}, 0},
-                           Run{{"doctor", "--json", "--probe", m_port}, 2}}) {
+    // Problems found: exit code 1 (the probe's failure among them).
+    for (const Run& run : {Run{{"doctor", "--json", "--port", m_port}, 1},
+                           Run{{"doctor", "--json", "--probe", m_port}, 1}}) {
         SCOPED_TRACE(run.args.join(' ').toStdString());
         QProcess check;
-        check.setProgram(QStringLiteral(PM_BIN_DIR "/pm3200-cli"));
+        check.setProgram(program.Path());
         check.setArguments(run.args);
         check.setChildProcessModifier([uid, gid] {
             // Between fork and exec: only plain system calls.
@@ -149,7 +211,7 @@ TEST_F(MachineCheck, APortTheUserMayNotOpenNamesTheGroupAndTheFix) {
             fixes += p.toObject().value("fix").toString();
         }
         QStringList expected{QStringLiteral("not-in-group")};
-        if (run.code == 2) {
+        if (run.args.contains(QStringLiteral("--probe"))) {
             expected << QStringLiteral("probe-not-opened");
             EXPECT_EQ(report.value("probe").toObject().value("error").toString(),
                       QStringLiteral("permission denied"));

@@ -10,11 +10,16 @@ using namespace linktest;
 
 namespace {
 
+constexpr char kPointer[] =
+    "Help > Connection check tells why the meter was not found and how to fix it.";
+constexpr char kFailedWithPointer[] =
+    "connect-failed\nHelp > Connection check tells why the meter was not found and how to fix it.";
+
 DeviceAccess Access(const char* owner, const char* group, unsigned gid, unsigned mode) {
     DeviceAccess a;
     a.known = true;
-    a.owner = QString::fromUtf8(owner);
-    a.group = QString::fromUtf8(group);
+    a.owner = owner;
+    a.group = group;
     a.gid = gid;
     a.mode = mode;
     return a;
@@ -113,8 +118,11 @@ TEST_F(DiscoveryTest, FailureTellsWhatToDoAndLinkWorksAgainAtOnce) {
     EXPECT_EQ(outcomes, std::vector<bool>{false});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     const QString text = boxes.boxes[0].text;
-    EXPECT_TRUE(text.startsWith("connect-failed\n")) << text.toStdString();
-    EXPECT_EQ(text.count('\n'), 2) << "one line per kind";
+    // The first line as it stands, then the pointer to the connection check, then one line
+    // per kind of refusal.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("connect-failed\n") + kPointer + "\n"))
+        << text.toStdString();
+    EXPECT_EQ(text.count('\n'), 3) << "one line per kind";
     EXPECT_EQ(boxes.boxes[0].caption, "caption");
     EXPECT_EQ(boxes.boxes[0].owner, &view.owner);
     EXPECT_EQ(view.events, (Log{"image 18", "status disconnected"}));
@@ -132,7 +140,7 @@ TEST_F(DiscoveryTest, FailureTellsWhatToDoAndLinkWorksAgainAtOnce) {
 TEST_F(DiscoveryTest, NoCandidatesFailsAtOnceWithThePlainMessage) {
     Candidates({});
     ASSERT_TRUE(LinkAndWait());
-    EXPECT_EQ(boxes.Texts(), Log{"connect-failed"});
+    EXPECT_EQ(boxes.Texts(), Log{kFailedWithPointer});
     EXPECT_TRUE(port.Log().empty());
 }
 
@@ -173,7 +181,7 @@ TEST_F(DiscoveryTest, AnAnswerFromAPortThatFailedMeanwhileDoesNotCount) {
     Candidates({"meter"});
     ASSERT_TRUE(LinkAndWait());
     EXPECT_EQ(outcomes, std::vector<bool>{false});
-    EXPECT_EQ(boxes.Texts(), Log{"connect-failed"});
+    EXPECT_EQ(boxes.Texts(), Log{kFailedWithPointer});
     EXPECT_FALSE(g_bConnected.load());
     EXPECT_EQ(port.Log(), Cat({Probes("meter", 1), {"close meter"}}));
 }
@@ -286,6 +294,13 @@ TEST(DiscoveryFailureHint, NamesTheGroupOrTheOtherProgramInBothLanguages) {
         {"nothing refused", {}, LANG_EN_GENERIC, {}, {}, 0},
         {"language unset", busy, LANG_UNSET, {}, {}, 0},
     };
+    // The pointer to the connection check, in both languages (menu names as the menus show).
+    EXPECT_EQ(ConnectionCheckPointer(LANG_EN_BRANDED), QByteArray(kPointer));
+    EXPECT_EQ(ConnectionCheckPointer(LANG_EN_GENERIC), QByteArray(kPointer));
+    for (UiLanguage chinese : {LANG_CN_BRANDED, LANG_CN_GENERIC})
+        EXPECT_EQ(gbk::ToUnicode(ConnectionCheckPointer(chinese)),
+                  QString::fromUtf8("帮助 > 连接检查 会说明为何找不到仪表以及如何解决。"));
+    EXPECT_TRUE(ConnectionCheckPointer(LANG_UNSET).isEmpty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString hint = gbk::ToUnicode(DiscoveryFailureHint(c.refused, c.language));

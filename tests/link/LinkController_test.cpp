@@ -322,7 +322,10 @@ TEST_F(LinkControllerTest, LinkTogglesAndASecondLinkWithinTheDebounceDoesNothing
     controller->OnLink();
     EXPECT_TRUE(controller->IsDiscovering());
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"connect-failed"});
+    // The first line as it stands, the pointer to the connection check after it.
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"connect-failed\nHelp > Connection check tells why the "
+                                       "meter was not found and how to fix it."});
 }
 
 TEST_F(LinkControllerTest, PortFailureDuringADownloadEndsItAndTakesTheLinkDown) {

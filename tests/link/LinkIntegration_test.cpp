@@ -192,7 +192,7 @@ TEST_F(LinkIntegrationTest, DiscoveryFindsTheMeterAmongSilentPorts) {
     ASSERT_EQ(LinkAndWait(), true);
     EXPECT_TRUE(g_bConnected.load());
     EXPECT_TRUE(port->IsOpen());
-    EXPECT_EQ(port->PortName(), meter->PortPath());
+    EXPECT_EQ(port->PortName(), meter->PortPath().toStdString());
     EXPECT_EQ(quiet1->Commands(), (std::vector<QByteArray>{"?", "?", "?"}));
     EXPECT_EQ(quiet2->Commands(), (std::vector<QByteArray>{"?", "?", "?"}));
     EXPECT_EQ(meter->Commands(), std::vector<QByteArray>{"?"});
@@ -219,7 +219,10 @@ TEST_F(LinkIntegrationTest, AnAnswerLaterThanOneAndAHalfSecondsAfterTheFirstProb
     QElapsedTimer sinceLink;
     sinceLink.start();
     ASSERT_EQ(LinkAndWait(), false);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"connect-failed"});
+    // The first line as it stands, the pointer to the connection check after it.
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"connect-failed\nHelp > Connection check tells why the "
+                                       "meter was not found and how to fix it."});
     EXPECT_EQ(meter->CommandsReceived(), 3);
     EXPECT_FALSE(port->IsOpen());
     // The late answers find the port closed: nobody is connected by them.
@@ -246,7 +249,7 @@ TEST_F(LinkIntegrationTest, APortHeldByAnotherProgramIsSkippedAndTheUserToldWhy)
     Candidates({held.get(), meter.get()});
     ASSERT_EQ(LinkAndWait(), true);
     EXPECT_EQ(held->CommandsReceived(), 0);
-    EXPECT_EQ(port->PortName(), meter->PortPath());
+    EXPECT_EQ(port->PortName(), meter->PortPath().toStdString());
 }
 
 TEST_F(LinkIntegrationTest, LinkTogglesAndASecondLinkWithinTheSecondDoesNothing) {
@@ -484,7 +487,7 @@ TEST_F(LinkIntegrationTest, TheProgramsOwnPortFindsTheMeter) {
     Candidates({meter.get()});
     ASSERT_EQ(LinkAndWait(), true);
     EXPECT_TRUE(g_comPort.IsOpen());
-    EXPECT_EQ(g_comPort.PortName(), meter->PortPath());
+    EXPECT_EQ(g_comPort.PortName(), meter->PortPath().toStdString());
     controller.reset();
     EXPECT_FALSE(g_comPort.IsOpen()) << "the controller closes the port it leaves";
 }

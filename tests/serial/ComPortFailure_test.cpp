@@ -16,20 +16,6 @@ using namespace serialtest;
 
 namespace {
 
-QByteArray Joined(const std::vector<QByteArray>& parts) {
-    QByteArray all;
-    for (const QByteArray& p : parts)
-        all += p;
-    return all;
-}
-
-metersim::Options Records(int records, std::uint32_t seed) {
-    metersim::Options o;
-    o.records = records;
-    o.seed = seed;
-    return o;
-}
-
 TEST(ComPortFailure, AHangUpMidStreamIsReportedOnceAfterTheBytesAndThePortCloses) {
     metersim::Options options = Records(60, 11);
     options.byteDelayUs = 100;

@@ -11,20 +11,6 @@ using namespace serialtest;
 
 namespace {
 
-QByteArray Joined(const std::vector<QByteArray>& parts) {
-    QByteArray all;
-    for (const QByteArray& p : parts)
-        all += p;
-    return all;
-}
-
-metersim::Options Records(int records, std::uint32_t seed) {
-    metersim::Options o;
-    o.records = records;
-    o.seed = seed;
-    return o;
-}
-
 class ComPortIo : public ::testing::Test {
 protected:
     void SetUp() override { StartSim(metersim::Options{}); }

@@ -40,10 +40,6 @@ QString ErrorName(FailureKind e) {
     }
 }
 
-Outcome OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path, LineSettings{9600, 'N', 8, 1});
-}
-
 class ComPortOpen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,12 +88,12 @@ TEST_F(ComPortOpen, PathsThatAreNoSerialPortFailWithTheirKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         CComPort port;
-        const Outcome opened = OpenMeter(port, &owner, c.path);
+        const PortOpenResult opened = OpenMeter(port, &owner, c.path);
         EXPECT_FALSE(opened.Ok());
         EXPECT_EQ(ErrorName(opened.Kind()), ErrorName(c.expected));
         EXPECT_EQ(opened.SystemError(), c.systemError);
-        EXPECT_TRUE(opened.Detail().contains(QString::fromLocal8Bit(strerror(c.systemError))))
-            << opened.Detail().toStdString();
+        EXPECT_NE(opened.Detail().find(strerror(c.systemError)), std::string::npos)
+            << opened.Detail();
         EXPECT_FALSE(port.IsOpen());
         EXPECT_FALSE(port.StartMonitoring());
     }
@@ -109,11 +105,11 @@ TEST_F(ComPortOpen, ASuccessfulOpenAfterAFailedOneWorks) {
     CComPort port;
     EXPECT_EQ(OpenMeter(port, &owner, dir.filePath(QStringLiteral("missing"))).Kind(),
               FailureKind::NotFound);
-    const Outcome opened = OpenMeter(port, &owner, slave);
+    const PortOpenResult opened = OpenMeter(port, &owner, slave);
     ASSERT_TRUE(opened.Ok());
-    EXPECT_TRUE(opened.Detail().isEmpty());
+    EXPECT_TRUE(opened.Detail().empty());
     EXPECT_TRUE(port.IsOpen());
-    EXPECT_EQ(port.PortName(), slave);
+    EXPECT_EQ(port.PortName(), slave.toStdString());
 }
 
 TEST_F(ComPortOpen, APortHeldByAnotherOpenerIsBusy) {
@@ -122,7 +118,7 @@ TEST_F(ComPortOpen, APortHeldByAnotherOpenerIsBusy) {
         ForeignLock other(slave);
         ASSERT_TRUE(other.Held());
         CComPort port;
-        const Outcome opened = OpenMeter(port, &owner, slave);
+        const PortOpenResult opened = OpenMeter(port, &owner, slave);
         EXPECT_EQ(ErrorName(opened.Kind()), ErrorName(FailureKind::Busy));
         EXPECT_EQ(opened.SystemError(), EWOULDBLOCK);
     }
@@ -194,9 +190,9 @@ TEST_F(ComPortOpen, TheDeviceAccessTellsOwnerGroupAndMode) {
         ASSERT_TRUE(OpenMeter(port, &owner, slave).Ok());
         const DeviceAccess access = port.LastOpenDeviceAccess();
         EXPECT_TRUE(access.known);
-        EXPECT_EQ(access.owner, QStringLiteral("root"));
+        EXPECT_EQ(access.owner, "root");
         EXPECT_EQ(access.gid, c.gid);
-        EXPECT_EQ(access.group, QString::fromLocal8Bit(getgrgid(c.gid)->gr_name));
+        EXPECT_EQ(access.group, getgrgid(c.gid)->gr_name);
         EXPECT_EQ(access.mode, c.mode);
     }
     CComPort port;
@@ -240,7 +236,7 @@ TEST_F(ComPortOpen, AFailedConfigurationStepIsReportedAndLeavesThePortOpen) {
         SCOPED_TRACE(testing::Message() << c.baud << c.parity << c.dataBits << c.stopBits);
         RecordingOwner reported;
         CComPort port;
-        EXPECT_TRUE(port.Open(&reported, slave, c).Ok());
+        EXPECT_TRUE(port.Open(&reported, slave.toStdString(), c).Ok());
         EXPECT_TRUE(port.IsOpen());
         ASSERT_TRUE(WaitUntil([&] { return !reported.errors.empty(); }));
         SpinFor(20ms);
@@ -252,7 +248,7 @@ TEST_F(ComPortOpen, AFailedConfigurationStepIsReportedAndLeavesThePortOpen) {
 
     // The port still works after the report.
     CComPort port;
-    ASSERT_TRUE(port.Open(&owner, slave, LineSettings{9600, 'X', 8, 1}).Ok());
+    ASSERT_TRUE(port.Open(&owner, slave.toStdString(), LineSettings{9600, 'X', 8, 1}).Ok());
     ASSERT_TRUE(port.StartMonitoring());
     port.Write("?\r");
     EXPECT_TRUE(WaitUntil([&] { return owner.received == "?"; }));
@@ -268,7 +264,8 @@ TEST_F(ComPortOpen, APseudoTerminalWithoutModemLinesOpensWithoutAnError) {
 TEST_F(ComPortOpen, AnErrorOfAnOpenOnAWorkerReachesTheOwnersThread) {
     CComPort port;
     bool opened = false;
-    std::thread worker([&] { opened = port.Open(&owner, slave, LineSettings{12345}).Ok(); });
+    std::thread worker(
+        [&] { opened = port.Open(&owner, slave.toStdString(), LineSettings{12345}).Ok(); });
     worker.join();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(owner.errors.empty()) << "nothing is delivered on the worker";

@@ -13,13 +13,6 @@ using namespace serialtest;
 
 namespace {
 
-metersim::Options Records(int records, std::uint32_t seed) {
-    metersim::Options o;
-    o.records = records;
-    o.seed = seed;
-    return o;
-}
-
 TEST(ComPortThreads, AWorkerOpensProbesAndClosesWhileTheOwnersThreadReceives) {
     metersim::MeterSimulator meter;
     metersim::MeterSimulator silent([] {

@@ -73,20 +73,6 @@ private:
     bool m_hungUp = false;
 };
 
-QByteArray Joined(const std::vector<QByteArray>& parts) {
-    QByteArray all;
-    for (const QByteArray& p : parts)
-        all += p;
-    return all;
-}
-
-metersim::Options Records(int records, std::uint32_t seed = 1) {
-    metersim::Options o;
-    o.records = records;
-    o.seed = seed;
-    return o;
-}
-
 TEST(MeterRecords, TheRecordReplyHasTheMetersExactLayout) {
     metersim::StoredRecord r;
     r.wavelengthNm = 1310;

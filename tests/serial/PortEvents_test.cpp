@@ -19,11 +19,11 @@ namespace {
 class RunOwner : public IComPortOwner {
 public:
     explicit RunOwner(bool byByte = false) : m_byByte(byByte) {}
-    qsizetype OnSerialBytes(const char* data, qsizetype size) override {
+    std::ptrdiff_t OnSerialBytes(const char* data, std::ptrdiff_t size) override {
         offers.emplace_back(data, size);
         if (m_byByte)
             return IComPortOwner::OnSerialBytes(data, size);
-        for (qsizetype i = 0; i < size; ++i) {
+        for (std::ptrdiff_t i = 0; i < size; ++i) {
             Use(static_cast<unsigned char>(data[i]));
             if (data[i] == 'c')
                 return i + 1;
@@ -38,9 +38,10 @@ public:
         ++failures;
         log += "[failure]";
     }
-    QObject* PortEventContext() override { return &context; }
+    serial::PortEventContext* PortEventContext() override { return &portContext; }
 
     QObject context;
+    QtPortContext portContext{&context};
     std::vector<QByteArray> offers;
     QByteArray used;
     QByteArray log; // bytes used and reports, in order
@@ -165,6 +166,46 @@ TEST(PortEvents, BytesPurgedOrDetachedBeforeTheDrainReachNobody) {
     EXPECT_EQ(owner.offers, (std::vector<QByteArray>{"kept", "fresh"}));
     EXPECT_EQ(owner.log, "keptfresh");
     events->Detach();
+}
+
+// The owner's context ends either way (its Qt object goes, or the context object itself goes
+// first, as the link controller's member does): queued bytes and later pushes reach nobody, and
+// the queue serves a new owner afterwards.
+TEST(PortEvents, TheEndOfTheContextEndsThePeriodAndRefusesLaterPosts) {
+    struct Ending {
+        const char* name;
+        bool receiverFirst;
+    };
+    for (const Ending e : {Ending{"the Qt object goes", true}, Ending{"the context goes", false}}) {
+        SCOPED_TRACE(e.name);
+        const auto events = serial::PortEvents::Create();
+        struct Owner : RunOwner {
+            std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
+            std::unique_ptr<QtPortContext> ctx = std::make_unique<QtPortContext>(receiver.get());
+            serial::PortEventContext* PortEventContext() override { return ctx.get(); }
+        };
+        Owner owner;
+        const std::uint64_t period = events->Attach(&owner);
+        Push(*events, period, "queued");
+        if (e.receiverFirst)
+            owner.receiver.reset();
+        else
+            owner.ctx.reset();
+        Push(*events, period, "late");
+        events->PushFailure(period);
+        Settle();
+        EXPECT_EQ(owner.log, "");
+        if (owner.ctx) {
+            // An ended context refuses posts and watches.
+            EXPECT_FALSE(owner.ctx->Post([] {}));
+            EXPECT_FALSE(owner.ctx->Watch(events));
+        }
+
+        RunOwner next;
+        Push(*events, events->Attach(&next), "fresh");
+        ASSERT_TRUE(WaitUntil([&] { return next.used == "fresh"; }));
+        events->Detach();
+    }
 }
 
 TEST(PortEvents, TheDefaultOwnerUsesOneByteAtATime) {

@@ -39,8 +39,26 @@ void SpinFor(std::chrono::milliseconds time) {
     }
 }
 
+PortOpenResult OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path) {
+    return port.Open(owner, path.toStdString(), LineSettings{9600, 'N', 8, 1});
+}
+
 bool OpenMeterLine(CComPort& port, IComPortOwner* owner, const QString& path) {
-    return port.Open(owner, path, LineSettings{9600, 'N', 8, 1}).Ok();
+    return OpenMeter(port, owner, path).Ok();
+}
+
+metersim::Options Records(int records, std::uint32_t seed) {
+    metersim::Options o;
+    o.records = records;
+    o.seed = seed;
+    return o;
+}
+
+QByteArray Joined(const std::vector<QByteArray>& parts) {
+    QByteArray all;
+    for (const QByteArray& p : parts)
+        all += p;
+    return all;
 }
 
 namespace {
@@ -88,10 +106,9 @@ std::optional<ChildOpen> OpenAsNobody(const QString& path) {
         QByteArray reply;
         {
             CComPort port;
-            const Outcome opened =
-                port.Open(nullptr, QString::fromLocal8Bit(native), LineSettings{});
+            const PortOpenResult opened = port.Open(nullptr, native.toStdString(), LineSettings{});
             reply = (opened ? "1" : "0") + QByteArray::number(static_cast<int>(opened.Kind())) +
-                    ":" + port.LastOpenDeviceAccess().group.toUtf8();
+                    ":" + QByteArray::fromStdString(port.LastOpenDeviceAccess().group);
         }
         (void)!write(fds[1], reply.constData(), static_cast<size_t>(reply.size()));
         _exit(0);

@@ -1,7 +1,11 @@
 #pragma once
 // Helpers of the serial port tests: an owner that records what reaches it, waits that keep the
-// test thread's event loop turning, and openers that run as an unprivileged user.
+// test thread's event loop turning, openers (also as an unprivileged user), the simulated meter's
+// options and joined byte runs.
+#include "link/QtPortContext.h"
 #include "serial/CComPort.h"
+
+#include <MeterSim.h>
 
 #include <QByteArray>
 #include <QObject>
@@ -9,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -20,7 +25,9 @@ using namespace std::chrono_literals;
 // Records every byte, error and failure on the thread of its context object (the test thread).
 class RecordingOwner : public IComPortOwner {
 public:
-    RecordingOwner() : context(std::make_unique<QObject>()) {}
+    RecordingOwner()
+        : context(std::make_unique<QObject>()),
+          portContext(std::make_unique<QtPortContext>(context.get())) {}
     void OnSerialByte(unsigned char byte) override {
         wrongThread = wrongThread || QThread::currentThread() != context->thread();
         received.append(static_cast<char>(byte));
@@ -39,9 +46,10 @@ public:
         ++failures;
         afterFailure = true;
     }
-    QObject* PortEventContext() override { return context.get(); }
+    serial::PortEventContext* PortEventContext() override { return portContext.get(); }
 
-    std::unique_ptr<QObject> context;
+    std::unique_ptr<QObject> context; // its destruction ends the context
+    std::unique_ptr<QtPortContext> portContext;
     QByteArray received;
     std::vector<PortError> errors;
     std::vector<qsizetype> errorsAfterBytes; // bytes received before each error
@@ -59,7 +67,13 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 void SpinFor(std::chrono::milliseconds time);
 
 // Opens with the line settings of the meter.
+PortOpenResult OpenMeter(CComPort& port, IComPortOwner* owner, const QString& path);
 bool OpenMeterLine(CComPort& port, IComPortOwner* owner, const QString& path);
+
+// The simulated meter with this many records, made from this seed.
+metersim::Options Records(int records, std::uint32_t seed = 1);
+// The parts one after another.
+QByteArray Joined(const std::vector<QByteArray>& parts);
 
 // The result of an open tried in a child process that runs as the user "nobody".
 struct ChildOpen {

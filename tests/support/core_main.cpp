@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // The user's data directory (the results library) is one of the test program's own, also
-    // for the programs its tests start.
+    // The user's data directory (the results library) and configuration directory are one of the
+    // test program's own, also for the programs its tests start.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    // No config.ini of the user's own overrides the one a test means.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

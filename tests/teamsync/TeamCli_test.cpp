@@ -104,24 +104,24 @@ TEST_F(TeamCliTest, ExitCodesTellUnreachableFromRefusedFromWrongUse) {
         QStringList args;
         int code;
     } cases[] = {
-        {{QStringLiteral("sync")}, 1}, // no server set
+        {{QStringLiteral("sync")}, 2}, // no server set
         {{QStringLiteral("sync"), QStringLiteral("--server"),
           QStringLiteral("host=localhost port=%1 user=alice").arg(pgtest::FreePort()),
           QStringLiteral("--ca"), m_pg.CaFile()},
-         6},
+         7},
         {{QStringLiteral("sync"), QStringLiteral("--server"),
           QStringLiteral("host=127.0.0.1 port=%1 user=alice dbname=postgres").arg(m_pg.Port()),
           QStringLiteral("--ca"), m_pg.CaFile()},
-         7},
+         8},
         {{QStringLiteral("sync"), QStringLiteral("--server"),
           alice.conninfo + QStringLiteral(" sslmode=require")},
-         1},
+         2},
         {{QStringLiteral("sync"), QStringLiteral("--server"),
           QStringLiteral("host=localhost port=%1 user=nobody dbname=postgres").arg(m_pg.Port()),
           QStringLiteral("--ca"), m_pg.CaFile()},
-         7},
-        {{QStringLiteral("server"), QStringLiteral("add-technician"), QStringLiteral("x")}, 1},
-        {{QStringLiteral("server"), QStringLiteral("frobnicate")}, 1},
+         8},
+        {{QStringLiteral("server"), QStringLiteral("add-technician"), QStringLiteral("x")}, 2},
+        {{QStringLiteral("server"), QStringLiteral("frobnicate")}, 2},
     };
     for (const Case& c : cases) {
         const CliRun r = Cli(c.args);

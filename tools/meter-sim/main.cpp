@@ -1,8 +1,9 @@
 // pm3200-meter-sim: plays the meter on a pseudo-terminal until interrupted.
-#include "MeterSim.h"
+#include "metersim/MeterSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -50,8 +51,16 @@ int main(int argc, char** argv) {
                                    QStringLiteral("The days the records were tested, oldest first "
                                                   "(default: any day of 2010 .. 2029)."),
                                    QStringLiteral("YYYY-MM-DD..YYYY-MM-DD"));
-    parser.addOptions(
-        {link, records, seed, empty, dates, pace, probe, delay, silent, vanish, noise});
+    const QCommandLineOption historyOut(
+        QStringLiteral("history-out"),
+        QStringLiteral("Write the exact bytes \"H\\r\" brings at start to <path>."),
+        QStringLiteral("path"));
+    const QCommandLineOption stamp(
+        QStringLiteral("stamp-drained"),
+        QStringLiteral("Print \"drained <bytes> <Unix time in us>\" whenever all queued bytes "
+                       "were sent."));
+    parser.addOptions({link, records, seed, empty, dates, pace, probe, delay, silent, vanish, noise,
+                       historyOut, stamp});
     parser.process(app);
 
     metersim::Options options;
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
     options.silent = parser.isSet(silent);
     options.noise = parser.isSet(noise);
     options.linkPath = parser.value(link);
+    options.stampDrained = parser.isSet(stamp);
     if (parser.isSet(empty)) {
         for (const QString& item :
              parser.value(empty).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -107,6 +117,18 @@ int main(int argc, char** argv) {
     if (!simulator.Start(&error)) {
         std::fprintf(stderr, "pm3200-meter-sim: %s\n", qPrintable(error));
         return 1;
+    }
+    if (parser.isSet(historyOut)) {
+        QFile file(parser.value(historyOut));
+        QByteArray bytes;
+        for (const QByteArray& reply : simulator.HistoryReplies())
+            bytes += reply;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size() || !file.flush()) {
+            std::fprintf(stderr, "pm3200-meter-sim: cannot write %s: %s\n",
+                         qPrintable(file.fileName()), qPrintable(file.errorString()));
+            return 1;
+        }
     }
     std::printf("%s\n", qPrintable(simulator.SlavePath()));
     std::fflush(stdout);

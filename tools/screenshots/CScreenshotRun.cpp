@@ -8,6 +8,7 @@
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
 #include "link/CLinkController.h"
+#include "session/CMeterSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -76,7 +77,7 @@ void CScreenshotRun::Poll() {
         return;
     // The download has ended: wait until every reply is parsed and every row is in the view.
     const CRecordStore& store = g_pPage1->Store();
-    if (g_pPage1->Parser().Pending() > 0 || g_pPage1->LastRowScrollPending() ||
+    if (frame->Session().Parser().Pending() > 0 || g_pPage1->LastRowScrollPending() ||
         store.PublishedRowCount() < store.RowCount())
         return;
     m_poll.stop();

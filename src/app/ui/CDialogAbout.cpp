@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 QLabel* NewLine(QWidget* parent, int id) {
@@ -108,4 +109,13 @@ void CDialogAbout::ApplyTexts() {
     m_email->setText(gbk::ToUnicode(m_strEmail));
     m_copyright->setText(gbk::ToUnicode(m_strCopyright));
     m_version->setText(gbk::ToUnicode(m_strVersion));
+    // A label without its value is no line.
+    const std::pair<QLabel*, const QByteArray*> lines[] = {{m_company, &m_strCompany},
+                                                           {m_tel, &m_strTel},
+                                                           {m_url, &m_strUrl},
+                                                           {m_email, &m_strEmail},
+                                                           {m_copyright, &m_strCopyright},
+                                                           {m_version, &m_strVersion}};
+    for (const auto& [label, text] : lines)
+        label->setHidden(IsEmptyAboutLine(*text));
 }

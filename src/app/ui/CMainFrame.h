@@ -1,74 +1,52 @@
 #pragma once
-// The main window: menu bar, toolbar and status bar in the language of config.ini (read once,
-// when the window is built), and the commands of the menus and the toolbar. It owns the link
-// controller and shows its effects (ILinkView): the LinkStatus image, the link pane, and the
-// replies handed to the text data page. Commands carried out by other objects (the link
-// controller, the text data page, the report) go through hooks, which the window sets to the
+// The main window frames: it builds its pieces (the menus, the toolbar and the status bar in the
+// language of config.ini, read once when the window is built; the meter session; the results
+// library), routes the commands of the menus and the toolbar, and shows what the session
+// reports: the LinkStatus image and the link pane. Commands carried out by other objects (the
+// meter commands, the text data page, the report) go through hooks, which the window sets to the
 // real ones when it is built; effects on the world outside the window (closing the port, ending
 // the program, opening files on the desktop, running modal dialogs) go through services that
-// tests replace.
-// UI thread only.
+// tests replace. UI thread only.
+#include "app/ui/CFrameLimits.h"
+#include "app/ui/CFrameMenus.h"
+#include "app/ui/CFrameToolBar.h"
 #include "app/ui/CMeterCommands.h"
-#include "app/ui/LockKeys.h"
+#include "app/ui/FrameServices.h"
 #include "common/MessageBoxSeam.h"
 #include "common/MessageTexts.h"
 #include "common/ProgramState.h"
 #include "common/UiLanguage.h"
 #include "data/ui/CPage1.h"
-#include "dialogs/ui/CDialogSetTime.h"
 #include "library/LibraryRecorder.h"
-#include "library/ResultsLibrary.h"
-#include "library/ui/CLibraryWindow.h"
+#include "library/ui/LibraryWiring.h"
 #include "limits/LimitProfile.h"
 #include "link/FrameLayout.h"
-#include "link/LinkView.h"
+#include "session/CMeterSession.h"
 
 #include <QByteArray>
-#include <QIcon>
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 
-class CLinkController;
-class CMeterCommands;
-class CRecordStore;
-
+class CFrameStatusBar;
 class CPage1;
+class CPM3200_ProjectView;
 namespace limits {
 class IProfileStore;
 }
-class QAction;
-class QDialog;
-class QLabel;
-class QMenu;
-class QStatusBar;
-class QToolBar;
-class QUrl;
-struct HelpChoice;
-
 namespace teamsync {
 class CTeamSync;
 }
 
-class CMainFrame : public QMainWindow, public ILinkView, public IPageStatusPane {
+class CMainFrame : public QMainWindow, public IPageStatusPane {
     Q_OBJECT
 public:
     // Effects outside the window. The defaults are the real ones.
-    struct Services {
-        std::function<void()> closePort;          // g_comPort.Close()
-        std::function<void()> quit;               // ends the event loop
-        std::function<bool(const QUrl&)> openUrl; // the desktop opens a file or folder
-        std::function<int(QDialog&)> runDialog;   // runs a dialog modally
-        std::function<QString()> programDir;      // the directory of the running program
-        CDialogSetTime::Writer clockWriter;       // where the clock dialog writes its command
-        std::function<QString()> libraryPath;     // the results library's file
-    };
-    static Services DefaultServices();
+    using Services = FrameServices;
+    static Services DefaultServices() { return RealFrameServices(); }
 
     // Commands carried out elsewhere; each is called after this window's refusals passed. The
     // window starts with the real ones (DefaultHooks).
@@ -99,20 +77,20 @@ public:
     // commands and the report.
     Hooks DefaultHooks();
 
-    // The link controller (a child of the window).
-    CLinkController* LinkController() const { return m_pLink; }
+    // The meter session (a child of the window) and its link controller.
+    CMeterSession& Session() const { return *m_pSession; }
+    CLinkController* LinkController() const { return &m_pSession->Link(); }
 
     // The results library (opened when the window is built; closed when it could not be) and
-    // the recorder that keeps in it every record the text data page shows (null before the
-    // page exists).
-    library::CResultsLibrary& Library() { return *m_pLibrary; }
-    library::CLibraryRecorder* Recorder();
+    // the session's recorder that keeps in it every record the text data page shows.
+    library::CResultsLibrary& Library() { return m_pLibrary->Library(); }
+    library::CLibraryRecorder* Recorder() { return m_pSession->Recorder(); }
     // File menu, "Results library...": the library window (one, shown again when open).
-    void OnResultsLibrary();
-    library::CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow; }
+    void OnResultsLibrary() { m_pLibrary->ShowWindow(); }
+    library::CLibraryWindow* LibraryWindow() const { return m_pLibrary->Window(); }
     // Shows these library records in the text data page as a history list, as a history
     // download would; false (with the reason shown) when refused (during a download).
-    bool ShowLibraryRecords(std::span<const qint64> ids);
+    bool ShowLibraryRecords(std::span<const qint64> ids) { return m_pLibrary->ShowRecords(ids); }
 
     // The language setting as read at creation, and its classification.
     const QByteArray& LanguageText() const { return m_strLanguage; }
@@ -145,21 +123,22 @@ public:
     void OnTeamSync();
     void OnTeamServer();
     teamsync::CTeamSync* TeamSync() const { return m_pTeamSync; }
-    QLabel* TeamPane() const { return m_teamPane; }
 
     // Pass/fail limits. The store keeps the user profiles and the chosen one (not owned; the
     // application creates it and keeps it longer than the window; null: only the built-in
     // profiles, none chosen). Setting it applies its chosen profile.
-    void SetProfileStore(limits::IProfileStore* store);
-    limits::IProfileStore* ProfileStore() const { return m_pProfileStore; }
-    // The text data page, once it exists: it is judged by the chosen profile and its counts
-    // are shown in the limits pane.
+    void SetProfileStore(limits::IProfileStore* store) { m_pLimits->SetStore(store); }
+    limits::IProfileStore* ProfileStore() const { return m_pLimits->Store(); }
+    // The text data page, once it exists: the window's commands work on it, it is judged by the
+    // chosen profile and its counts are shown in the limits pane.
     void AttachPage(CPage1& page);
-    // Judges the text data page by the store's chosen profile, or not at all.
-    void ApplyLimitProfile();
-    // The status pane of the pass/fail counts, left of the link pane; it exists only once a
-    // profile has been chosen and shows only while the page's rows are judged.
-    QLabel* LimitsPane() const { return m_limitsPane; }
+    CPage1* TextPage() const { return m_pTextPage; }
+    // The tabbed view (the central widget), when there is one.
+    CPM3200_ProjectView* View() const;
+    // Judges the text data page by the store's chosen profile, or not at all. The status pane
+    // of the pass/fail counts (CFrameStatusBar::LimitsPane) exists only once a profile has been
+    // chosen and shows only while the page's rows are judged.
+    void ApplyLimitProfile() { m_pLimits->Apply(); }
 
     // The clock result handling, for each reply the text data page parses in READ_CLOCK: a
     // reply with "成功" shows m_strMsgSetOk in a box of the page and ends the clock command
@@ -172,33 +151,23 @@ public:
     void PostStatusText(const QByteArray& gbkText) override;
 
     // The picture of the LinkStatus button: an image list index (15 unknown, 17 connected,
-    // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored.
-    void SetLinkImage(int image) override;
-    int LinkImage() const { return m_nLinkImage; }
-
-    // ILinkView (SetLinkImage above). The replies go to the text data page; while it does not
-    // exist yet they are dropped.
-    void ShowStatusText(const QByteArray& gbkText) override { OnStatusText(gbkText); }
-    void HandOverReply(const QByteArray& reply) override;
-    void ReplyReady() override;
-    QObject* MessageBoxOwner() override { return this; }
+    // 18 disconnected). Out-of-range indexes and a window without toolbar are ignored; -1
+    // without toolbar.
+    void SetLinkImage(int image) {
+        if (m_pToolBar)
+            m_pToolBar->SetLinkImage(image);
+    }
+    int LinkImage() const { return m_pToolBar ? m_pToolBar->LinkImage() : -1; }
 
     // Puts the menu bar that m_bChineseMenu names on the window.
     void SwitchMenu();
     bool IsChineseMenu() const { return m_bChineseMenu == 1; }
 
-    // The parts of the frame, for the link controller and for tests.
-    QToolBar* ToolBar() const { return m_wndToolBar; }
-    QList<QAction*> ToolbarActions() const { return m_toolbarActions; }
-    QAction* LinkStatusAction() const { return m_linkStatusAction; }
-    const QList<QIcon>& ImageList() const { return m_imageList; }
-    const QList<QMenu*>& ChineseMenus() const { return m_menuChinese; }
-    const QList<QMenu*>& EnglishMenus() const { return m_menuEnglish; }
-    QLabel* LinkPane() const { return m_linkPane; }
-    // Panes 2 to 4: CAPS, NUM, scroll lock.
-    QLabel* IndicatorPane(int pane) const;
-    void UpdateLockIndicators(const LockKeyStates& states);
-    const LockKeyStates& LockStates() const { return m_lockStates; }
+    // The pieces of the frame: the toolbar (null without a language), the status bar and the
+    // two menu bars; and the help window once Help showed it.
+    CFrameToolBar* FrameToolBar() const { return m_pToolBar; }
+    CFrameStatusBar& FrameStatusBar() const { return *m_wndStatusBar; }
+    const CFrameMenus& Menus() const { return *m_pMenus; }
     QWidget* HelpWindow() const { return m_helpWindow; }
 
 Q_SIGNALS:
@@ -208,37 +177,21 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
-    QList<QMenu*> BuildMenuBar(std::span<const MenuLayout> layout);
-    int BuildToolBar(const std::array<ToolbarPosition, kToolbarPositions>& layout);
-    QAction* NewCommandAction(int id, const QString& text);
-    void BuildStatusBar();
     void ApplyLanguage();
-    void FitLinkPane();
-    void UpdateLimitsPane();
 
     MsgAnswer Box(const QString& text, bool question);
     bool Refused(FrameCommand command);
     void PostToPage(PrivateMessage message);
-    void ShowHelp(const HelpChoice& choice);
-    CMeterCommands::DeleteGuardResult GuardDelete(std::span<const int> rows);
-    void RecordMeterRows();
 
     Services m_services;
     // Declared before everything that uses it, so that it goes last.
-    std::unique_ptr<library::CResultsLibrary> m_pLibrary;
-    std::unique_ptr<library::CLibraryRecorder> m_pRecorder;
-    teamsync::CTeamSync* m_pTeamSync = nullptr; // child of the window
-    QLabel* m_teamPane = nullptr;               // made by the first sync
-    CRecordStore* m_pRecordedStore = nullptr;
-    QMetaObject::Connection m_recordedStoreWatch; // the recorded store's destruction
-    QPointer<library::CLibraryWindow> m_pLibraryWindow;
-    bool m_bRecordingDownload = false;
+    std::unique_ptr<library::CLibraryWiring> m_pLibrary;
     Hooks m_hooks;
-    CLinkController* m_pLink = nullptr; // child of the window
+    CMeterSession* m_pSession = nullptr;        // child of the window
+    teamsync::CTeamSync* m_pTeamSync = nullptr; // child of the window
     std::unique_ptr<CMeterCommands> m_pMeterCommands;
 
     QByteArray m_strLanguage;
@@ -246,25 +199,12 @@ private:
     CMainTexts m_texts;
     int m_bChineseMenu = 1;
 
-    QList<QMenu*> m_menuEnglish;
-    QList<QMenu*> m_menuChinese;
-    QToolBar* m_wndToolBar = nullptr;
-    QList<QAction*> m_toolbarActions;
-    QAction* m_linkStatusAction = nullptr;
-    QSet<QObject*> m_buttonsWithoutPrompt;
-    QList<QIcon> m_imageList;
-    int m_nLinkImage = -1;
+    CFrameToolBar* m_pToolBar = nullptr;       // child; none without a language
+    CFrameStatusBar* m_wndStatusBar = nullptr; // child
+    std::unique_ptr<CFrameMenus> m_pMenus;
 
-    QStatusBar* m_wndStatusBar = nullptr;
-    QLabel* m_linkPane = nullptr;
-    QByteArray m_strLinkPaneText; // the text the link pane shows, GBK
-    QLabel* m_capsPane = nullptr;
-    QLabel* m_numPane = nullptr;
-    QLabel* m_scrollPane = nullptr;
-    LockKeyStates m_lockStates;
-
-    limits::IProfileStore* m_pProfileStore = nullptr;
-    QLabel* m_limitsPane = nullptr; // created when first needed
+    QPointer<CPage1> m_pTextPage;
+    CFrameLimits* m_pLimits = nullptr; // child
 
     QPointer<QWidget> m_helpWindow;
     bool m_bExitConfirmed = false;

@@ -5,61 +5,45 @@
 #include "common/ProgramState.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
-#include "graph/ui/CPage2.h"
-#include "link/CLinkController.h"
-#include "link/Protocol.h"
+#include "graph/ui/CPage2.h" // PostClearChart
+#include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
-#include <QTabBar>
-#include <numeric>
-#include <vector>
-
-CMeterCommands::CMeterCommands(CLinkController& link, const CMainTexts& texts, Box box)
-    : m_link(link), m_texts(texts), m_box(std::move(box)) {}
+CMeterCommands::CMeterCommands(CMeterSession& session, const CMainTexts& texts, Box box,
+                               Windows windows)
+    : m_session(session), m_texts(texts), m_box(std::move(box)), m_windows(std::move(windows)) {}
 
 void CMeterCommands::ReadHistory() {
-    m_link.SetReadingHistory(true);
     PostClearChart();
-    m_link.PostStatusText(m_texts.m_strReceivingHistory);
-    g_nReadMode = READ_HISTORY;
-    g_nRecordCount = 0;
-    m_link.ClearReceived();
+    m_session.Link().PostStatusText(m_texts.m_strReceivingHistory);
+    m_session.StartDownload();
 
-    // The tab strip ends with the one tab of history data.
-    if (g_pView) {
-        QTabBar* tabs = g_pView->TabBar();
-        tabs->setCurrentIndex(0);
-        tabs->removeTab(0);
-        tabs->insertTab(0, gbk::ToUnicode(m_texts.m_strTabHistory));
-        tabs->removeTab(1);
+    // The tab strip ends with the one tab of history data; the session gave the store the
+    // download's columns.
+    if (CPM3200_ProjectView* view = m_windows.view ? m_windows.view() : nullptr)
+        view->ShowHistoryList(gbk::ToUnicode(m_texts.m_strTabHistory));
+    if (CPage1* page = TextPage()) {
+        page->Files().SetRowsKind(READ_HISTORY);
+        page->show();
     }
-    if (g_pPage1) {
-        g_pPage1->ApplyDownloadLayout();
-        g_pPage1->Files().SetRowsKind(READ_HISTORY);
-    }
-    if (g_pPage1)
-        g_pPage1->show();
-    if (g_pPage2)
-        g_pPage2->hide();
+}
 
-    m_link.PostSendCommand(protocol::HistoryCommand());
+CPage1* CMeterCommands::TextPage() const {
+    return m_windows.textPage ? m_windows.textPage() : nullptr;
 }
 
 bool CMeterCommands::NothingToDelete() {
     if (g_nRecordCount != 0)
         return false;
     m_box(m_texts.m_strNothingToDelete, false);
-    g_nReadMode = READ_IDLE;
+    m_session.GoIdle();
     return true;
 }
 
-bool CMeterCommands::Guarded(std::span<const int> rows) {
-    if (!m_guard)
+bool CMeterCommands::Done(const Outcome& outcome) {
+    if (outcome)
         return true;
-    const DeleteGuardResult result = m_guard(rows);
-    if (result.outcome)
-        return true;
-    m_box(result.gbkMessage, false);
+    m_box(m_refusalText ? m_refusalText(outcome) : gbk::FromUnicode(outcome.Detail()), false);
     return false;
 }
 
@@ -68,48 +52,41 @@ void CMeterCommands::DeleteAll() {
         return;
     if (m_box(m_texts.m_strAskDeleteAll, true) != MsgAnswer::Yes)
         return;
-    std::vector<int> rows(static_cast<size_t>(g_pPage1 ? g_pPage1->Store().RowCount() : 0));
-    std::iota(rows.begin(), rows.end(), 0);
-    if (!Guarded(rows))
-        return;
-    m_link.PostSendCommand(protocol::DeleteAllCommand());
-    if (g_pPage1)
-        g_pPage1->Store().DeleteAllRows();
-    g_nReadMode = READ_IDLE;
-    g_nRecordCount = 0;
-    m_link.ClearReceived();
+    Done(m_session.DeleteAll());
 }
 
 void CMeterCommands::DeleteSelected() {
     if (NothingToDelete())
         return;
-    const int rows = g_pPage1 ? g_pPage1->Store().RowCount() : 0;
-    const int row = g_pPage1 ? g_pPage1->GetCurRow() : -1;
+    const CRecordStore& store = m_session.Store();
+    const int rows = store.RowCount();
+    const CPage1* page = TextPage();
+    const int row = page ? page->GetCurRow() : -1;
     // The current row stays where it was when rows go; one past the end names no record.
     if (row < 0 || row >= rows) {
         m_box(m_texts.m_strSelectItem, false);
         return;
     }
-    const QByteArray number = g_pPage1->Store().CellText(row, COL_NO);
+    const QByteArray number = store.CellText(row, COL_NO);
     const QByteArray question = m_texts.m_strAskDeleteItem + number + " ?";
-    const QByteArray command = protocol::DeleteOneCommand(row);
     if (m_box(question, true) != MsgAnswer::Yes)
         return;
-    // The question's nested event loop may have changed the list.
-    if (g_pPage1 && row < g_pPage1->Store().RowCount()) {
-        const int rows[] = {row};
-        if (!Guarded(rows))
-            return;
-    }
-    m_link.PostSendCommand(command);
-    // The question's nested event loop may have changed the list: delete the row asked about
-    // only if it is still there.
-    if (g_pPage1 && row < g_pPage1->Store().RowCount())
-        g_pPage1->Store().DeleteRow(row);
-    g_nReadMode = READ_REALTIME;
-    if (--g_nRecordCount <= 0) {
-        g_nRecordCount = 0;
-        g_nReadMode = READ_IDLE;
-    }
-    m_link.ClearReceived();
+    // The question's nested event loop may have changed the list: the session deletes the row
+    // asked about only if it is still there.
+    Done(m_session.DeleteRecord(row));
+}
+
+bool CMeterCommands::ShowAsHistory(std::span<const library::LibraryRecord> records) {
+    CPage1* page = TextPage();
+    if (!page)
+        return false;
+    // As a history download shows them: the history tab alone, the download's columns, history
+    // mode; so Save, Export and Print work on them as after a download.
+    g_bParaFileShown = false;
+    m_session.ShowLibraryRecords(records);
+    ::PostClearChart();
+    if (CPM3200_ProjectView* view = m_windows.view ? m_windows.view() : nullptr)
+        view->ShowHistoryList(gbk::ToUnicode(m_texts.m_strTabHistory));
+    page->show();
+    return true;
 }

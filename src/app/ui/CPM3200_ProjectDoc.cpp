@@ -3,7 +3,6 @@
 #include "app/AppTexts.h"
 
 bool CPM3200_ProjectDoc::OnNewDocument() {
-    m_bModified = false;
     m_strTitle = app_texts::DocumentTitle();
     return true;
 }

@@ -10,10 +10,7 @@ public:
 
     // The title, GBK bytes.
     const QByteArray& GetTitle() const { return m_strTitle; }
-    void SetTitle(const QByteArray& title) { m_strTitle = title; }
-    bool IsModified() const { return m_bModified; }
 
 private:
     QByteArray m_strTitle;
-    bool m_bModified = false;
 };

@@ -89,6 +89,15 @@ void CPM3200_ProjectView::ShowCurrentPage() {
     ShowPage(m_tab->currentIndex());
 }
 
+void CPM3200_ProjectView::ShowHistoryList(const QString& title) {
+    m_tab->setCurrentIndex(0);
+    m_tab->removeTab(0);
+    m_tab->insertTab(0, title);
+    m_tab->setCurrentIndex(0);
+    m_tab->removeTab(1);
+    ShowPage(0);
+}
+
 void CPM3200_ProjectView::OnTimer(int timerId) {
     if (timerId != IDT_PAGE_CREATION)
         return;

@@ -47,6 +47,10 @@ public:
     void ShowPage(int tabIndex);
     // Shows the page of the highlighted tab (nothing while no tab is highlighted).
     void ShowCurrentPage();
+    // Shows the text data page as a history list (Read history, records from the library): tab
+    // 0 is selected and deleted, a tab titled `title` inserted at 0 and tab 1 deleted, so that
+    // the strip holds that one tab; the text data page shows, the graphic data page hides.
+    void ShowHistoryList(const QString& title);
 
     // The view's timer handler; IDT_PAGE_CREATION creates the pages (once), other ids are
     // ignored. Public so that tests can drive it.

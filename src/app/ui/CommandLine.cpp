@@ -1,5 +1,7 @@
 #include "app/ui/CommandLine.h"
 
+#include "common/UsageWords.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -40,12 +42,16 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
     parser.addOption(quitAfterShow);
 
     const QString program = arguments.isEmpty() ? QStringLiteral("pm3200") : arguments.first();
-    const QString usage = QStringLiteral("Try '%1 --help'.").arg(QFileInfo(program).fileName());
+    // The same words as pm3200-cli's: "pm3200: unknown option '--bogus'", then the help.
+    const QString name = QFileInfo(program).fileName();
+    const auto usageError = [&name](const QString& what) {
+        return Failure(QStringLiteral("%1: %2\nRun '%1 --help' for the options.").arg(name, what));
+    };
     if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
-        return Failure(parser.errorText() + QLatin1Char('\n') + usage);
-    if (!parser.positionalArguments().isEmpty())
-        return Failure(QStringLiteral("Unexpected argument '%1'.\n%2")
-                           .arg(parser.positionalArguments().first(), usage));
+        return usageError(UsageErrorText(parser));
+    // One data file may be named (a file manager opens a file with the program this way).
+    if (parser.positionalArguments().size() > 1)
+        return usageError(UnexpectedArgumentText(parser.positionalArguments().at(1)));
 
     CommandLineOptions o;
     if (parser.isSet(help)) {
@@ -58,28 +64,33 @@ CommandLineOptions ParseCommandLine(const QStringList& arguments) {
     }
     for (const QString& path : parser.values(port)) {
         if (path.trimmed().isEmpty())
-            return Failure(QStringLiteral("The option --port needs a device path.\n") + usage);
+            return usageError(QStringLiteral("option '--port' needs a device path"));
         if (!o.ports.contains(path))
             o.ports.append(path);
     }
+    o.file = parser.positionalArguments().value(0);
     o.demo = parser.isSet(demo);
     o.quitAfterShow = parser.isSet(quitAfterShow);
     return o;
 }
 
 QString CommandLineHelpText(const QString& programName) {
-    return QStringLiteral("Usage: %1 [--demo] [--port PATH]...\n"
-                          "Desktop management software for the handheld optical power meter.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --port PATH    also try this serial device when searching for the\n"
-                          "                 meter (may be given several times)\n"
-                          "  --demo         start a simulated meter inside the program; Link\n"
-                          "                 finds it first\n"
-                          "  -v, --version  show the version and exit\n"
-                          "  -h, --help     show this help and exit\n"
-                          "\n"
-                          "The interface language is set in config.ini beside the program.\n")
+    return QStringLiteral(
+               "Usage: %1 [--demo] [--port PATH]... [FILE]\n"
+               "Desktop management software for the handheld optical power meter.\n"
+               "FILE, a data file (.hif, .ref, .syf), is opened as File > Open opens it.\n"
+               "\n"
+               "Options:\n"
+               "  --port PATH    also try this serial device when searching for the\n"
+               "                 meter (may be given several times)\n"
+               "  --demo         start a simulated meter inside the program; Link\n"
+               "                 finds it first\n"
+               "  -v, --version  show the version and exit\n"
+               "  -h, --help     show this help and exit\n"
+               "\n"
+               "The interface language is set in config.ini: the user's own\n"
+               "~/.config/pm3200/config.ini when it exists, else the one beside the\n"
+               "program (installed: /etc/pm3200/config.ini).\n")
         .arg(programName);
 }
 

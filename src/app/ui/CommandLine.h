@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: a repeatable "--port PATH" naming serial devices that port
 // discovery tries besides the ones it finds itself, "--demo" starting a simulated meter inside
-// the program, "--version" and "--help". Anything else is an error.
+// the program, "--version" and "--help", and at most one data file to open at start. Anything
+// else is an error.
 // Qt's own options (-platform, -style, ...) are taken out by QApplication before this runs.
 //
 // One option is left out of the help, for measurements:
@@ -19,6 +20,7 @@ struct CommandLineOptions {
     };
     Action action = Action::Run;
     QStringList ports; // in the order given, duplicates removed
+    QString file;      // the data file to open at start, as given; empty: none
     QString message;
     bool demo = false;
     bool quitAfterShow = false;

@@ -1,6 +1,6 @@
 #include "app/ui/DemoMeter.h"
 
-#include <MeterSim.h>
+#include "metersim/MeterSim.h"
 
 CDemoMeter::CDemoMeter(const QDate& today)
     : m_sim(std::make_unique<metersim::MeterSimulator>(DemoOptions(today))) {}
@@ -14,6 +14,8 @@ metersim::Options CDemoMeter::DemoOptions(const QDate& today) {
     o.records = 36;
     o.seed = 3200;
     o.emptySlots = {11};
+    // Readings as on a real PON: most 1490 nm rows pass class B+, a few fail.
+    o.spread = metersim::PowerSpread::Pon;
     // Records tested in the future, or years ago, would look wrong to someone trying the program.
     o.testDates = metersim::DateRange{today.addDays(-kTestedDays), today.addDays(-1)};
     // About half the time a byte takes at 9600 baud: the rows arrive visibly, the download of

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,4 +63,50 @@ QWidget* CreateHelpWindow(const QString& page, QWidget* parent) {
     window->setWindowTitle(browser->documentTitle());
     window->resize(760, 600);
     return window;
+}
+
+namespace {
+
+bool FileExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+void ShowHelp(UiLanguage language, const HelpChoice& choice, const HelpDesktop& desktop,
+              QPointer<QWidget>& helpWindow, QWidget* parent) {
+    switch (choice.kind) {
+    case HelpChoice::Kind::OpenDirectory:
+        // No language: the program's directory is opened; the result does not matter.
+        if (desktop.openUrl)
+            desktop.openUrl(QUrl::fromLocalFile(choice.path));
+        break;
+    case HelpChoice::Kind::ShowHtml:
+        if (!helpWindow)
+            helpWindow = CreateHelpWindow(choice.path, parent);
+        helpWindow->show();
+        helpWindow->raise();
+        helpWindow->activateWindow();
+        break;
+    case HelpChoice::Kind::Missing:
+        if (desktop.box)
+            desktop.box(HelpMissingText(language) + QDir::toNativeSeparators(choice.path));
+        break;
+    case HelpChoice::Kind::OpenFile:
+        break;
+    }
+}
+
+} // namespace
+
+void RunHelpCommand(UiLanguage language, const HelpDesktop& desktop, QPointer<QWidget>& helpWindow,
+                    QWidget* parent) {
+    const QString dir = desktop.programDir ? desktop.programDir() : QString();
+    HelpChoice choice = ChooseHelp(language, dir, FileExists);
+    if (choice.kind == HelpChoice::Kind::OpenFile) {
+        // A file the desktop cannot open (no viewer) falls back to the HTML help.
+        if (desktop.openUrl && desktop.openUrl(QUrl::fromLocalFile(choice.path)))
+            return;
+        choice = HtmlOrMissing(language, dir, choice.path, FileExists);
+    }
+    ShowHelp(language, choice, desktop, helpWindow, parent);
 }

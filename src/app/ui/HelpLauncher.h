@@ -5,9 +5,11 @@
 // the file looked for. With no language set, the program's directory is opened.
 #include "common/UiLanguage.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
+class QUrl;
 class QWidget;
 
 struct HelpChoice {
@@ -42,3 +44,16 @@ HelpChoice HtmlOrMissing(UiLanguage language, const QString& programDir, const Q
 // A window showing an HTML help page (a file or a resource path); the caller owns it through
 // `parent`.
 QWidget* CreateHelpWindow(const QString& page, QWidget* parent);
+
+// What the Help command needs of the desktop and the main window.
+struct HelpDesktop {
+    std::function<bool(const QUrl&)> openUrl; // the desktop opens a file or folder
+    std::function<QString()> programDir;      // the directory of the running program
+    std::function<void(const QString&)> box;  // a box of the main window (OK)
+};
+
+// The Help command: opens what ChooseHelp names. A compiled help file the desktop cannot open
+// (no viewer) falls back to the HTML help; the HTML help shows in `helpWindow`, created (a child
+// of `parent`) when first needed and shown again later; a missing help file is told in a box.
+void RunHelpCommand(UiLanguage language, const HelpDesktop& desktop, QPointer<QWidget>& helpWindow,
+                    QWidget* parent);

@@ -4,9 +4,12 @@
 #include "app/ui/CPM3200_ProjectApp.h"
 #include "app/ui/CommandLine.h"
 #include "app/ui/DemoMeter.h"
+#include "app/ui/DesktopIdentity.h"
 #include "app/ui/QtSeams.h"
+#include "app/ui/StartupFile.h"
 #include "app/ui/WhenShown.h"
 #include "common/UiLanguage.h"
+#include "common/UsageWords.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -46,13 +49,14 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(PM_VERSION));
+    SetDesktopIdentity();
     // Parsed again without the options QApplication took for itself (-platform, -style, ...).
     const CommandLineOptions options = ParseCommandLine(QCoreApplication::arguments());
     if (AnsweredAtOnce(options, programName))
         return 0;
     if (options.action == CommandLineOptions::Action::Error) {
         std::fprintf(stderr, "%s\n", qPrintable(options.message));
-        return 2;
+        return kUsageExitCode;
     }
 
     // Declared before the application so that it outlives the main window and its port.
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
     if (demo)
         theApp.MainFrame()->setWindowTitle(
             DemoCaption(theApp.MainFrame()->windowTitle(), ReadUiLanguage()));
+
+    OpenAtStart(*theApp.MainFrame(), options.file);
 
     if (options.quitAfterShow) {
         WhenShown(theApp.MainFrame(), [] {

@@ -17,8 +17,9 @@ CPage1* g_pPage1 = nullptr;
 IPageStatusPane* g_pPageStatusPane = nullptr;
 QTabBar* g_pPageTabs = nullptr;
 
-CPage1::CPage1(QWidget* parent)
-    : QWidget(parent), m_parser(m_store, *this, m_texts), m_list(nullptr) {
+CPage1::CPage1(QWidget* parent, CRecordStore* store)
+    : QWidget(parent), m_ownStore(store ? nullptr : std::make_unique<CRecordStore>()),
+      m_store(store ? *store : *m_ownStore), m_list(nullptr) {
     g_pPage1 = this;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,16 +98,9 @@ void CPage1::ApplySystemParamLayout() {
     layouts::ApplySystemParamLayout(m_store, m_mainTexts, ClassifyLanguage(m_strLanguage));
 }
 
-void CPage1::HandOverReply(const QByteArray& reply) {
-    m_parser.HandOver(reply);
-}
-
 bool CPage1::PostMessage(PrivateMessage message) {
     void (CPage1::*handler)() = nullptr;
     switch (message) {
-    case WM_REPLY_READY:
-        handler = &CPage1::OnReplyReady;
-        break;
     case WM_SAVE_DATA:
         handler = &CPage1::OnSaveData;
         break;
@@ -137,10 +131,6 @@ void CPage1::SetExportDataProcedure(std::function<void()> procedure) {
 
 void CPage1::SetClockResultHandler(std::function<void(const QByteArray&)> handler) {
     m_fnClockResult = std::move(handler);
-}
-
-void CPage1::OnReplyReady() {
-    m_parser.OnReplyReady();
 }
 
 void CPage1::OnSaveData() {

@@ -1,9 +1,10 @@
 #pragma once
-// The text data page: the record list (m_list) over the record store, the page's message texts,
-// the reply parser of the meter link and the data file commands. It receives the page's private
-// messages as the handlers OnReplyReady, OnSaveData, OnOpenData and OnExportData; the last three
-// run the data file commands (Files()) unless other procedures are connected
-// (SetSaveDataProcedure and friends).
+// The text data page: the record list (m_list) over the record store (the meter session's in the
+// program, else one of its own), the page's message texts and the data file commands. It is the
+// host of the meter session's reply parser: the parser's boxes, the last-row scroll and the clock
+// results come here. It receives the page's private messages as the handlers OnSaveData,
+// OnOpenData and OnExportData, which run the data file commands (Files()) unless other
+// procedures are connected (SetSaveDataProcedure and friends).
 //
 // What the file commands do to the rest of the program goes to the windows around the page: the
 // tab strip of the tabbed view (g_pPageTabs), the status pane of the main window
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class CPage1;
@@ -49,7 +51,8 @@ extern QTabBar* g_pPageTabs;
 class CPage1 : public QWidget, public IReplyParserHost, public IDataPageEffects {
     Q_OBJECT
 public:
-    explicit CPage1(QWidget* parent = nullptr);
+    // store: the records the page shows and changes (must outlive the page); null: its own.
+    explicit CPage1(QWidget* parent = nullptr, CRecordStore* store = nullptr);
     ~CPage1() override;
 
     // The page's initialisation: loads the page texts (and the main window's texts unless
@@ -89,13 +92,9 @@ public:
     // Widths of the system parameter layout: first column, every other column.
     static std::pair<int, int> SystemParamWidths(UiLanguage language);
 
-    // The reply queue: the link controller hands over a copy of each completed reply, then
-    // posts WM_REPLY_READY (PostMessage below, or a queued call of OnReplyReady).
-    void HandOverReply(const QByteArray& reply);
-    CReplyParser& Parser() { return m_parser; }
-
-    // Queues the handler of one of the page's messages (WM_REPLY_READY, WM_SAVE_DATA,
-    // WM_OPEN_DATA, WM_EXPORT_DATA) for the next event-loop turn; false for any other number.
+    // Queues the handler of one of the page's messages (WM_SAVE_DATA, WM_OPEN_DATA,
+    // WM_EXPORT_DATA) for the next event-loop turn; false for any other number (WM_REPLY_READY
+    // goes to the meter session's parser).
     bool PostMessage(PrivateMessage message);
 
     // The data file commands (Save, Open, Export); also the file the graphic page shows.
@@ -135,7 +134,6 @@ public:
     QObject* DialogOwner() const override;
 
 public Q_SLOTS:
-    void OnReplyReady(); // WM_REPLY_READY
     void OnSaveData();   // WM_SAVE_DATA
     void OnOpenData();   // WM_OPEN_DATA
     void OnExportData(); // WM_EXPORT_DATA
@@ -146,13 +144,13 @@ public:
 private:
     void ScrollToLastRow();
 
-    CRecordStore m_store;
+    std::unique_ptr<CRecordStore> m_ownStore; // when no store was given
+    CRecordStore& m_store;
     CRowVerdicts m_verdicts{m_store};
     CPageTexts m_texts;
     CFileTexts m_fileTexts = LoadFileTexts(LANG_UNSET);
     CMainTexts m_mainTexts;
     bool m_bMainTextsGiven = false;
-    CReplyParser m_parser; // uses m_store, this and m_texts
     // m_strFilePath and m_bFileShown; uses m_store and this.
     CDataFileCommands m_files{m_store, *this};
     bool m_bWaitCursor = false;

@@ -36,6 +36,50 @@ QColor RowColour(limits::Verdict verdict) {
     return {};
 }
 
+QRect VerdictMarkRect(const QRect& cell) {
+    const int size = std::min(cell.height() - 6, 12);
+    if (size < 6 || cell.width() < size + 10)
+        return {};
+    return QRect(cell.left() + cell.width() - 5 - size, cell.top() + (cell.height() - size) / 2,
+                 size, size);
+}
+
+void DrawVerdictMark(QPainter& painter, const QRect& rect, limits::Verdict verdict,
+                     const QColor& colour) {
+    if (rect.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(rect).adjusted(1, 1, -1, -1);
+    switch (verdict) {
+    case limits::Verdict::Pass: {
+        const QPointF tick[] = {{r.left(), r.center().y()},
+                                {r.left() + r.width() * 0.4, r.bottom()},
+                                {r.right(), r.top()}};
+        painter.drawPolyline(tick, 3);
+        break;
+    }
+    case limits::Verdict::Fail:
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomLeft());
+        break;
+    case limits::Verdict::NoLimit:
+        painter.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+        break;
+    case limits::Verdict::NoValue: {
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(rect.height());
+        painter.setFont(font);
+        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    }
+    painter.restore();
+}
+
 CCellDelegate::CCellDelegate(const CCurrentCell& cell, QObject* parent)
     : QStyledItemDelegate(parent), m_cell(cell) {}
 
@@ -86,10 +130,14 @@ void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor textColour = option.palette.color(group, QPalette::Text);
 
     painter->save();
+    std::optional<limits::Verdict> verdict;
     if (m_pVerdicts) {
-        if (const std::optional<limits::Verdict> verdict = m_pVerdicts->VerdictOf(index.row()))
+        verdict = m_pVerdicts->VerdictOf(index.row());
+        if (verdict)
             painter->fillRect(option.rect, RowColour(*verdict));
     }
+    const QRect mark =
+        verdict && index.column() == kVerdictMarkColumn ? VerdictMarkRect(option.rect) : QRect();
     const CCurrentCell::CellLook look = m_cell.LookOf(index.row(), index.column());
     if (look != CCurrentCell::CellLook::Plain) {
         const QRect h = CellHighlightRect(option.rect, HighlightTextWidth(text, fm));
@@ -106,7 +154,9 @@ void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         }
     }
 
-    const QRect textRect = option.rect.adjusted(kTextInset, 0, 0, 0);
+    // The mark keeps its place at the cell's right end; the text gives way to it.
+    const QRect textRect = option.rect.adjusted(
+        kTextInset, 0, mark.isEmpty() ? 0 : -(option.rect.right() - mark.left() + 3), 0);
     if (textRect.width() > 0 && !text.isEmpty()) {
         // One line at the vertical centre; drawn at a base line rather than laid out in a
         // rectangle, which costs a text layout per cell and dominates a repaint.
@@ -119,6 +169,8 @@ void CCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setPen(textColour);
         painter->drawText(QPoint(textRect.left(), baseline), shown);
     }
+    if (!mark.isEmpty())
+        DrawVerdictMark(*painter, mark, *verdict, option.palette.color(group, QPalette::Text));
     painter->restore();
 }
 

@@ -7,9 +7,13 @@
 //
 // With pass/fail verdicts given (SetRowVerdicts) and a profile chosen, every cell of a judged
 // row is drawn on the colour of its row's verdict (RowColour), under the current cell's
-// highlight, and its tool tip names the verdict and the limit. The texts stay as they are.
+// highlight, and its tool tip names the verdict and the limit. So that the verdict reads
+// without colour too, the power cell carries a mark at its right end (VerdictMarkRect): a tick
+// for a pass, a cross for a fail, a dash without a limit, a question mark without a value. The
+// texts stay as they are.
 //
 // Thread ownership: UI thread only.
+#include "data/Records.h"
 #include "limits/LimitProfile.h"
 #include "limits/LimitTexts.h"
 
@@ -38,6 +42,15 @@ QRect CellHighlightRect(const QRect& cell, int textWidth);
 // The background of a row by its verdict: green for a pass, red for a fail, grey without a
 // limit for the wavelength, amber without a value.
 QColor RowColour(limits::Verdict verdict);
+
+// The column whose cell carries the verdict's mark: the logarithmic power, the judged value.
+inline constexpr int kVerdictMarkColumn = COL_LOG;
+// Where the mark is drawn in that cell: a square at its right end, 5 pixels in, vertically
+// centred; empty when the cell is too small.
+QRect VerdictMarkRect(const QRect& cell);
+// Draws the mark of a verdict into `rect` with `colour`.
+void DrawVerdictMark(QPainter& painter, const QRect& rect, limits::Verdict verdict,
+                     const QColor& colour);
 
 class CCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "dialogs/ui/CDialogSetTime.h"
 
+#include "common/InterfaceLocale.h"
 #include "common/UiLanguage.h"
 #include "dialogs/ClockDialogTexts.h"
 #include "serial/CComPort.h"
@@ -28,8 +29,8 @@ QComboBox* NewList(QWidget* parent, const QString& name, int count) {
 }
 
 // The locale's short date format with a four-digit year, so that any year can be entered.
-QString ShortDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+QString ShortDateFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
     return format;
@@ -38,7 +39,9 @@ QString ShortDateFormat() {
 } // namespace
 
 CDialogSetTime::Writer CDialogSetTime::PortWriter() {
-    return [](const QByteArray& command) { g_comPort.Write(command); };
+    return [](const QByteArray& command) {
+        g_comPort.Write({command.constData(), static_cast<std::size_t>(command.size())});
+    };
 }
 
 CDialogSetTime::Clock CDialogSetTime::LocalClock() {
@@ -60,7 +63,6 @@ CDialogSetTime::CDialogSetTime(QWidget* parent, Writer writer, Clock clock)
     m_dtDate = new QDateEdit(this);
     m_dtDate->setObjectName(QStringLiteral("datePicker"));
     m_dtDate->setCalendarPopup(true);
-    m_dtDate->setDisplayFormat(ShortDateFormat());
 
     m_cbHour = NewList(this, QStringLiteral("hourList"), 24);
     m_cbMinute = NewList(this, QStringLiteral("minuteList"), 60);
@@ -105,7 +107,11 @@ CDialogSetTime::CDialogSetTime(QWidget* parent, Writer writer, Clock clock)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    const CClockDialogTexts texts = LoadClockDialogTexts(ReadUiLanguage());
+    const UiLanguage language = ReadUiLanguage();
+    // The date and its calendar in the interface's language.
+    m_dtDate->setLocale(InterfaceLocale(language));
+    m_dtDate->setDisplayFormat(ShortDateFormat(m_dtDate->locale()));
+    const CClockDialogTexts texts = LoadClockDialogTexts(language);
     m_strCaption = texts.m_strCaption;
     m_strTimeLabel = texts.m_strTimeLabel;
     m_strOk = texts.m_strOk;

@@ -1,6 +1,7 @@
 #include "doctor/ui/CConnectionCheckDialog.h"
 
 #include "doctor/DoctorTexts.h"
+#include "doctor/MachineProbe.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -35,4 +36,14 @@ QString CConnectionCheckDialog::ReportText() const {
 
 void CConnectionCheckDialog::CheckAgain() {
     m_text->setPlainText(m_check ? m_check() : QString());
+}
+
+QString LinkPortsReport(const PortCandidateSources& sources, UiLanguage language) {
+    // The ports the user named are checked too: pseudo-terminals and odd devices are not listed.
+    QStringList ports = sources.commandLinePorts;
+    if (!sources.configPath.isEmpty())
+        ports += ConfiguredPorts(sources.configPath);
+    // The ports Link tries: the devices it skips are told, as pm3200-cli doctor does.
+    return doctor::FormatReportText(
+        doctor::CheckThisMachine(ports, PortCandidates(sources), language));
 }

@@ -4,6 +4,7 @@
 //
 // Thread ownership: UI thread only.
 #include "common/UiLanguage.h"
+#include "link/PortCandidates.h"
 
 #include <QDialog>
 #include <QString>
@@ -25,3 +26,8 @@ private:
     std::function<QString()> m_check;
     QPlainTextEdit* m_text = nullptr;
 };
+
+// The report of the connection check for the ports Link tries over these sources (the devices
+// it skips are told, as pm3200-cli doctor does). The ports the user named (on the command line
+// or in config.ini) are checked too: pseudo-terminals and odd devices are not listed.
+QString LinkPortsReport(const PortCandidateSources& sources, UiLanguage language);

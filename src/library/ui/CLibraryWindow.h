@@ -58,10 +58,7 @@ public:
     QDateTimeEdit* ToEdit() const { return m_to; }
     QComboBox* WavelengthBox() const { return m_wavelength; }
     QLineEdit* DescriptionEdit() const { return m_description; }
-    QComboBox* SourceKindBox() const { return m_sourceKind; }
-    QLineEdit* SourceEdit() const { return m_source; }
     QComboBox* VerdictBox() const { return m_verdict; }
-    QLabel* CountLabel() const { return m_count; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -132,11 +132,10 @@ QVariant CLibraryTableModel::data(const QModelIndex& index, int role) const {
         return r->sourceWhere.isEmpty() ? kind : kind + QStringLiteral(": ") + r->sourceWhere;
     }
     case LIB_COL_STORED:
-        return QLocale::system().toString(r->storedAt.toLocalTime(), QLocale::ShortFormat);
+        return m_texts.dates.toString(r->storedAt.toLocalTime(), QLocale::ShortFormat);
     case LIB_COL_DELETED:
         return r->deletedInMeter.isValid()
-                   ? QLocale::system().toString(r->deletedInMeter.toLocalTime(),
-                                                QLocale::ShortFormat)
+                   ? m_texts.dates.toString(r->deletedInMeter.toLocalTime(), QLocale::ShortFormat)
                    : QString();
     default:
         return QVariant();

@@ -34,7 +34,6 @@ public:
     QPushButton* CopyButton() const { return m_btCopy; }
     QPushButton* DeleteButton() const { return m_btDelete; }
     QPushButton* AddRowButton() const { return m_btAddRow; }
-    QPushButton* RemoveRowButton() const { return m_btRemoveRow; }
     QPushButton* SaveButton() const { return m_btSave; }
     QPushButton* OkButton() const { return m_btOk; }
     QPushButton* CancelButton() const { return m_btCancel; }

@@ -1,5 +1,7 @@
 #include "print/ui/CPrintEngine.h"
 
+#include <utility>
+
 #include "print/ui/PrintDialogSeam.h"
 
 #include <QFontDatabase>
@@ -233,6 +235,12 @@ void CPrintEngine::BreakPage() {
     // Also when no page could be started: the calls that follow keep the arithmetic of a job.
     m_nCursorY = Points(m_nTopMargin);
     m_bPageHasContent = false;
+    if (m_pageBreakHook) {
+        // Taken out while it runs: what it prints starts no further break of its own.
+        const std::function<void()> hook = std::exchange(m_pageBreakHook, nullptr);
+        hook();
+        m_pageBreakHook = hook;
+    }
 }
 
 void CPrintEngine::DrawTextAt(int x, int y, const QString& text) {

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
+#include <functional>
 
 #include <array>
 #include <memory>
@@ -75,6 +76,9 @@ public:
     // Cells past the columns in use are not printed.
     void PrintTableRow(int slot, const QString& rowText, unsigned flags);
     void EndCurrentPage();
+    // Called when the engine has broken to a new page by itself (a line that does not fit),
+    // before the line is printed there; it may print (a heading). Empty: none.
+    void SetPageBreakHook(std::function<void()> hook) { m_pageBreakHook = std::move(hook); }
     // Ends the job (the output is complete) and lets go of the printer.
     void EndDocument();
 
@@ -110,6 +114,7 @@ private:
     QPainter m_painter;
     PageState m_pageState = PageState::None;
     bool m_bPageHasContent = false;
+    std::function<void()> m_pageBreakHook;
 
     print::FontSlotTable m_fonts;
     std::array<std::array<QFont, PRINT_FONT_VARIANTS>, PRINT_MAX_FONTS> m_qfonts;

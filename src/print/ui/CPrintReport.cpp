@@ -73,10 +73,18 @@ void CPrintReport::PrintSummary(const QStringList& lines) {
     // Below the table, flush left in the table's font; a text wider than the page wraps.
     m_engine.SelectFontVariant(m_nSmallFont, PFV_NORMAL);
     m_engine.PrintText(m_nSmallFont, QString(), PT_LEFT, 0);
+    // A summary that runs onto another page starts that page with its title again.
+    m_engine.SetPageBreakHook([this, &lines] {
+        const int variant = m_engine.CurrentVariant(m_nSmallFont);
+        m_engine.SelectFontVariant(m_nSmallFont, PFV_BOLD);
+        m_engine.PrintText(m_nSmallFont, lines.value(0), PT_LEFT, 0);
+        m_engine.SelectFontVariant(m_nSmallFont, variant);
+    });
     for (qsizetype i = 0; i < lines.size(); ++i) {
         m_engine.SelectFontVariant(m_nSmallFont, i == 0 ? PFV_BOLD : PFV_NORMAL);
         m_engine.PrintText(m_nSmallFont, lines[i], PT_LEFT, 0);
     }
+    m_engine.SetPageBreakHook({});
 }
 
 void CPrintReport::PrintListControl(const ITableSource& list, bool bWithHeader) {

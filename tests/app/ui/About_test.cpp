@@ -45,6 +45,22 @@ TEST(AboutDialog, GenericVariantShowsTheLabelsOnly) {
                              "M-Q240517"));
 }
 
+// A label without its value is hidden: the generic variants show the version alone, a branded
+// one every line that has its value.
+TEST(AboutDialog, LinesWithoutAValueAreHidden) {
+    for (const char* value : {"2", "3"}) {
+        SCOPED_TRACE(value);
+        ScopedLanguage config(value);
+        CDialogAbout dialog;
+        for (int id : kLines)
+            EXPECT_EQ(dialog.Line(id)->isHidden(), id != CDialogAbout::IDC_VERSION) << id;
+    }
+    for (const char* line : {"", "Company:", "\xB9\xAB\xCB\xBE:"})
+        EXPECT_TRUE(IsEmptyAboutLine(line)) << line;
+    for (const char* line : {"Company:Example Photonics", "Software Vision:Optical Power Meter"})
+        EXPECT_FALSE(IsEmptyAboutLine(line)) << line;
+}
+
 TEST(AboutDialog, EveryOpeningReadsTheLanguageAgain) {
     ScopedLanguage config("2");
     {

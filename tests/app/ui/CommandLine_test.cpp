@@ -68,7 +68,7 @@ TEST(CommandLine, RejectedLinesSayWhatIsWrong) {
     };
     const Case cases[] = {
         {{"pm3200", "--bogus"}, "bogus"},
-        {{"pm3200", "/dev/ttyUSB0"}, "/dev/ttyUSB0"},
+        {{"pm3200", "a.hif", "/dev/ttyUSB0"}, "/dev/ttyUSB0"}, // one file at most
         {{"pm3200", "--port"}, "--port"},
         {{"pm3200", "--port", ""}, "--port"},
         {{"pm3200", "--port", "/dev/a", "-x"}, "x"},
@@ -82,6 +82,27 @@ TEST(CommandLine, RejectedLinesSayWhatIsWrong) {
         EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.mentions))) << o.message.toStdString();
         EXPECT_TRUE(o.message.contains("--help"));
     }
+}
+
+// A data file named on the command line is opened at start (a file manager opens it so).
+TEST(CommandLine, OneDataFileMayBeNamed) {
+    const struct {
+        QStringList args;
+        QString file;
+    } cases[] = {
+        {{"pm3200"}, QString()},
+        {{"pm3200", "a.hif"}, "a.hif"},
+        {{"pm3200", "--demo", "/tmp/x y.ref", "--port", "/dev/ttyUSB0"}, "/tmp/x y.ref"},
+        {{"pm3200", "--", "--odd.syf"}, "--odd.syf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineOptions o = ParseCommandLine(c.args);
+        EXPECT_EQ(o.action, Action::Run);
+        EXPECT_EQ(o.file, c.file);
+    }
+    EXPECT_TRUE(CommandLineHelpText("pm3200").startsWith(
+        "Usage: pm3200 [--demo] [--port PATH]... [FILE]\n"));
 }
 
 TEST(CommandLine, NamedPortsAreKeptForDiscovery) {
@@ -136,18 +157,18 @@ TEST(CommandLine, HelpAndVersionNeedNoWindowSystem) {
 TEST(CommandLine, QtsOwnOptionsAreNotErrors) {
     const RunResult r = RunProgram({"-platform", "offscreen", "--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0.1\n")) << r.out.toStdString();
 }
 
 TEST(CommandLine, ProgramPrintsItsVersionAndExitsWithZero) {
     const RunResult r = RunProgram({"--version"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("pm3200 1.0\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("pm3200 1.0.1\n")) << r.out.toStdString();
 }
 
 TEST(CommandLine, ProgramRejectsUnknownArgumentsWithExitCodeTwo) {
     for (const QStringList& args :
-         {QStringList{"--bogus"}, QStringList{"stray"}, QStringList{"--port"},
+         {QStringList{"--bogus"}, QStringList{"a.hif", "stray"}, QStringList{"--port"},
           QStringList{"--demo", "--no-such-option"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const RunResult r = RunProgram(args);

@@ -8,9 +8,11 @@
 
 #include <MeterSim.h>
 
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace {
@@ -33,13 +35,16 @@ TEST_F(ConnectionCheck, LastHelpItemShowsTheReportInBothLanguages) {
          "连接检查(&C)",
          "连接检查",
          "重新检查",
-         {"串口设备（", "    所有者 ", "    您可以打开它：", "ModemManager：", "brltty："},
-         {"Serial devices", "owner ", "you may open it", "ModemManager: ", "Fix: "}},
+         {"\n[正常] 打开它们的权限\n", "串口设备（", "    所有者 ", "    您可以打开它：",
+          "ModemManager：", "brltty：", "[未查] 仪表："},
+         {"Serial devices", "owner ", "you may open it", "ModemManager: ", "Fix: ", "[ ok ]",
+          ": "}},
         {"1",
          "Connection check(&C)",
          "Connection check",
          "Check again",
-         {"Serial devices (", "    owner ", "    you may open it: ", "ModemManager: ", "brltty: "},
+         {"\n[ ok ] Permission to open them\n", "Serial devices (", "    owner ",
+          "    you may open it: ", "ModemManager: ", "brltty: ", "[ -- ] Meter: "},
          {"串口设备", "所有者", "您可以打开它"}},
     };
     for (const Case& c : cases) {
@@ -88,6 +93,28 @@ TEST_F(ConnectionCheck, LastHelpItemShowsTheReportInBothLanguages) {
         m_onDialog = nullptr;
     }
     EXPECT_EQ(sim.BytesReceived(), 0u); // the check writes to no port
+}
+
+// The ports named in config.ini are checked too, as those on the command line.
+TEST(ConnectionCheckReport, ChecksThePortsNamedInTheConfigurationAndOnTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[config]\r\nports=/dev/pm-test-configured\r\n");
+    file.close();
+    PortCandidateSources sources;
+    sources.configPath = ini;
+    sources.commandLinePorts = {QStringLiteral("/dev/pm-test-named")};
+    const QString report = LinkPortsReport(sources, LANG_EN_BRANDED);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Connection check\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("  /dev/pm-test-configured")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("  /dev/pm-test-named"))) << report.toStdString();
+    sources.configPath.clear();
+    EXPECT_FALSE(LinkPortsReport(sources, LANG_EN_BRANDED)
+                     .contains(QStringLiteral("/dev/pm-test-configured")));
 }
 
 } // namespace

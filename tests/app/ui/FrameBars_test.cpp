@@ -1,5 +1,7 @@
 #include "FrameFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
+#include "app/ui/CFrameToolBar.h"
 #include "app/ui/CPM3200_ProjectView.h"
 #include "app/ui/FrameImages.h"
 #include "link/FrameLayout.h"
@@ -118,9 +120,9 @@ TEST_F(FrameBars, KeyNamesInTheMenusBindNoKeys) {
 
 TEST_F(FrameBars, EnglishToolbarLabelsAndIds) {
     CMainFrame& frame = Make("3");
-    QToolBar* bar = frame.ToolBar();
+    QToolBar* bar = frame.FrameToolBar()->ToolBar();
     ASSERT_NE(bar, nullptr);
-    const QList<QAction*> actions = frame.ToolbarActions();
+    const QList<QAction*> actions = frame.FrameToolBar()->Actions();
     ASSERT_EQ(actions.size(), kToolbarPositions);
     QStringList labels;
     for (int i = 0; i < actions.size(); ++i) {
@@ -137,7 +139,7 @@ TEST_F(FrameBars, EnglishToolbarLabelsAndIds) {
 
 TEST_F(FrameBars, ChineseToolbarIds) {
     CMainFrame& frame = Make("0");
-    const QList<QAction*> actions = frame.ToolbarActions();
+    const QList<QAction*> actions = frame.FrameToolBar()->Actions();
     ASSERT_EQ(actions.size(), kToolbarPositions);
     EXPECT_EQ(actions[0]->data().toInt(), 32803);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("历史数据"));
@@ -151,11 +153,11 @@ TEST_F(FrameBars, ToolbarButtonsShowLabelsUnderImagesAtOneSize) {
     CMainFrame& frame = Make("1");
     frame.show();
     Settle();
-    QToolBar* bar = frame.ToolBar();
+    QToolBar* bar = frame.FrameToolBar()->ToolBar();
     EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(bar->iconSize(), QSize(32, 32));
     QSize first;
-    for (QAction* a : frame.ToolbarActions()) {
+    for (QAction* a : frame.FrameToolBar()->Actions()) {
         if (a->isSeparator())
             continue;
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
@@ -202,9 +204,9 @@ TEST(FrameImages, EveryPictureIsAFileNamedByWhatItShows) {
 
 TEST_F(FrameBars, ImageListHoldsTwentyTwoPicturesNoneBlank) {
     CMainFrame& frame = Make("0");
-    ASSERT_EQ(frame.ImageList().size(), 22);
+    ASSERT_EQ(frame.FrameToolBar()->ImageList().size(), 22);
     for (int i = 0; i < 22; ++i) {
-        const QPixmap pixmap = frame.ImageList()[i].pixmap(32, 32);
+        const QPixmap pixmap = frame.FrameToolBar()->ImageList()[i].pixmap(32, 32);
         ASSERT_FALSE(pixmap.isNull()) << i;
         EXPECT_TRUE(HasVisiblePixels(pixmap.toImage())) << i;
     }
@@ -212,7 +214,7 @@ TEST_F(FrameBars, ImageListHoldsTwentyTwoPicturesNoneBlank) {
 
 TEST_F(FrameBars, LinkStatusShowsThreeDifferentPictures) {
     CMainFrame& frame = Make("1");
-    QAction* status = frame.LinkStatusAction();
+    QAction* status = frame.FrameToolBar()->LinkStatusAction();
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_UNKNOWN);
     auto picture = [&] { return status->icon().pixmap(32, 32).toImage(); };
@@ -240,10 +242,10 @@ TEST_F(FrameBars, WithoutLanguageNoToolbarTheChineseMenuAndEmptyTexts) {
         SCOPED_TRACE(value ? value : "no config.ini");
         CMainFrame& frame = Make(value);
         EXPECT_EQ(frame.Language(), LANG_UNSET);
-        EXPECT_EQ(frame.ToolBar(), nullptr);
+        EXPECT_EQ(frame.FrameToolBar(), nullptr);
         EXPECT_TRUE(frame.findChildren<QToolBar*>().isEmpty());
-        EXPECT_EQ(frame.LinkStatusAction(), nullptr);
         frame.SetLinkImage(LINK_IMAGE_CONNECTED); // nothing to change; must not fail
+        EXPECT_EQ(frame.LinkImage(), -1);
         EXPECT_EQ(MenuTitles(frame), kChineseTitles);
         EXPECT_EQ(MenuItems(frame), LayoutItems(ChineseMenuBar()));
         const CMainTexts& t = frame.Texts();
@@ -251,8 +253,8 @@ TEST_F(FrameBars, WithoutLanguageNoToolbarTheChineseMenuAndEmptyTexts) {
         EXPECT_TRUE(t.m_strAskExit.isEmpty());
         EXPECT_TRUE(t.m_strPleaseConnect.isEmpty());
         EXPECT_TRUE(t.m_strTabTextData.isEmpty());
-        EXPECT_TRUE(frame.LinkPane()->text().isEmpty());
-        EXPECT_EQ(frame.LinkPane()->width(), 0);
+        EXPECT_TRUE(frame.FrameStatusBar().LinkPane()->text().isEmpty());
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FrameFixture.h"
 
 #include "app/ui/CDialogAbout.h"
+#include "app/ui/CFrameToolBar.h"
 #include "dialogs/ui/CDialogSetTime.h"
 #include "link/FrameLayout.h"
 #include "text/GbkCodec.h"
@@ -93,7 +94,7 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
         QList<QAction*> entries;
         for (QAction* menu : frame.menuBar()->actions())
             entries << menu->menu()->actions();
-        entries << frame.ToolbarActions();
+        entries << frame.FrameToolBar()->Actions();
         int triggered = 0;
         for (QAction* entry : entries) {
             if (entry->isSeparator())

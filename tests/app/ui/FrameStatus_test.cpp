@@ -1,7 +1,9 @@
 #include "FrameFixture.h"
 
-#include "link/FrameLayout.h"
+#include "app/ui/CFrameStatusBar.h"
+#include "app/ui/CFrameToolBar.h"
 #include "app/ui/LockKeys.h"
+#include "link/FrameLayout.h"
 #include "text/GbkCodec.h"
 
 #include <QAction>
@@ -26,12 +28,15 @@ TEST_F(FrameStatus, LinkPaneStartsWithPleaseConnectExactlyAsWide) {
         CMainFrame& frame = Make(value);
         const QString text = gbk::ToUnicode(frame.Texts().m_strPleaseConnect);
         ASSERT_FALSE(text.isEmpty());
-        EXPECT_EQ(frame.LinkPane()->text(), text);
-        EXPECT_EQ(frame.LinkPane()->width(), TextWidth(frame, text));
-        EXPECT_EQ(frame.LinkPane()->width(), frame.LinkPane()->minimumWidth());
-        EXPECT_EQ(frame.LinkPane()->width(), frame.LinkPane()->maximumWidth());
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(), text);
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(), TextWidth(frame, text));
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(),
+                  frame.FrameStatusBar().LinkPane()->minimumWidth());
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(),
+                  frame.FrameStatusBar().LinkPane()->maximumWidth());
     }
-    EXPECT_EQ(Make("1").LinkPane()->text(), QStringLiteral("please connect the equipment first"));
+    EXPECT_EQ(Make("1").FrameStatusBar().LinkPane()->text(),
+              QStringLiteral("please connect the equipment first"));
 }
 
 TEST_F(FrameStatus, LinkPaneTakesTheWidthOfEachText) {
@@ -44,13 +49,14 @@ TEST_F(FrameStatus, LinkPaneTakesTheWidthOfEachText) {
         frame.OnStatusText(t);
         Settle();
         const QString shown = gbk::ToUnicode(t);
-        EXPECT_EQ(frame.LinkPane()->text(), shown);
-        EXPECT_EQ(frame.LinkPane()->width(), TextWidth(frame, shown)) << shown.toStdString();
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(), shown);
+        EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(), TextWidth(frame, shown))
+            << shown.toStdString();
     }
     frame.OnStatusText(QByteArray());
     Settle();
-    EXPECT_EQ(frame.LinkPane()->text(), QString());
-    EXPECT_EQ(frame.LinkPane()->width(), 0);
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(), QString());
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(), 0);
 }
 
 TEST_F(FrameStatus, LinkPaneFollowsAChangeOfTheStatusBarFont) {
@@ -60,18 +66,22 @@ TEST_F(FrameStatus, LinkPaneFollowsAChangeOfTheStatusBarFont) {
     big.setPointSize(big.pointSize() * 2 + 4);
     frame.statusBar()->setFont(big);
     const int width = TextWidth(frame, QStringLiteral("Equipment connected"));
-    EXPECT_EQ(frame.LinkPane()->width(), width);
-    EXPECT_EQ(frame.LinkPane()->fontMetrics().horizontalAdvance(frame.LinkPane()->text()), width);
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(), width);
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->fontMetrics().horizontalAdvance(
+                  frame.FrameStatusBar().LinkPane()->text()),
+              width);
 }
 
 TEST_F(FrameStatus, PostedStatusTextsAreShownLaterInOrder) {
     CMainFrame& frame = Make("1");
     frame.PostStatusText("first");
     frame.PostStatusText("second one");
-    EXPECT_EQ(frame.LinkPane()->text(), QStringLiteral("please connect the equipment first"));
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(),
+              QStringLiteral("please connect the equipment first"));
     Settle();
-    EXPECT_EQ(frame.LinkPane()->text(), QStringLiteral("second one"));
-    EXPECT_EQ(frame.LinkPane()->width(), TextWidth(frame, QStringLiteral("second one")));
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(), QStringLiteral("second one"));
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->width(),
+              TextWidth(frame, QStringLiteral("second one")));
 }
 
 TEST_F(FrameStatus, FivePanesInOrder) {
@@ -79,20 +89,23 @@ TEST_F(FrameStatus, FivePanesInOrder) {
     const QList<QLabel*> panes =
         frame.statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(panes.size(), 4); // panes 1 to 4; pane 0 is the status bar's message area
-    EXPECT_EQ(frame.IndicatorPane(1), frame.LinkPane());
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(1), frame.FrameStatusBar().LinkPane());
     // The indicators show their texts ("CAPS", "NUM", "滚动") unless a key is known to be off.
-    EXPECT_EQ(frame.IndicatorPane(2)->text(), QStringLiteral("CAPS"));
-    EXPECT_EQ(frame.IndicatorPane(3)->text(), QStringLiteral("NUM"));
-    EXPECT_EQ(frame.IndicatorPane(4)->text(), QStringLiteral("滚动"));
-    EXPECT_EQ(frame.IndicatorPane(0), nullptr);
-    EXPECT_EQ(frame.IndicatorPane(5), nullptr);
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(2)->text(), QStringLiteral("CAPS"));
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(3)->text(), QStringLiteral("NUM"));
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(4)->text(), QStringLiteral("滚动"));
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(0), nullptr);
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(5), nullptr);
     // Geometry: the link pane comes first, left of the three indicators.
     frame.resize(900, 500);
     frame.show();
     Settle();
-    EXPECT_LT(frame.IndicatorPane(1)->x(), frame.IndicatorPane(2)->x());
-    EXPECT_LT(frame.IndicatorPane(2)->x(), frame.IndicatorPane(3)->x());
-    EXPECT_LT(frame.IndicatorPane(3)->x(), frame.IndicatorPane(4)->x());
+    EXPECT_LT(frame.FrameStatusBar().IndicatorPane(1)->x(),
+              frame.FrameStatusBar().IndicatorPane(2)->x());
+    EXPECT_LT(frame.FrameStatusBar().IndicatorPane(2)->x(),
+              frame.FrameStatusBar().IndicatorPane(3)->x());
+    EXPECT_LT(frame.FrameStatusBar().IndicatorPane(3)->x(),
+              frame.FrameStatusBar().IndicatorPane(4)->x());
 }
 
 TEST_F(FrameStatus, LockIndicatorsShowKnownAndUnknownStates) {
@@ -100,19 +113,19 @@ TEST_F(FrameStatus, LockIndicatorsShowKnownAndUnknownStates) {
     LockKeyStates s;
     s.caps = true;
     s.num = false; // known off: blank
-    frame.UpdateLockIndicators(s);
-    EXPECT_EQ(frame.IndicatorPane(2)->text(), QStringLiteral("CAPS"));
-    EXPECT_TRUE(frame.IndicatorPane(2)->isEnabled());
-    EXPECT_EQ(frame.IndicatorPane(3)->text(), QString());
-    EXPECT_TRUE(frame.IndicatorPane(3)->isEnabled());
+    frame.FrameStatusBar().UpdateLockIndicators(s);
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(2)->text(), QStringLiteral("CAPS"));
+    EXPECT_TRUE(frame.FrameStatusBar().IndicatorPane(2)->isEnabled());
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(3)->text(), QString());
+    EXPECT_TRUE(frame.FrameStatusBar().IndicatorPane(3)->isEnabled());
     // Unknown: the text, dimmed.
-    EXPECT_EQ(frame.IndicatorPane(4)->text(), QStringLiteral("滚动"));
-    EXPECT_FALSE(frame.IndicatorPane(4)->isEnabled());
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(4)->text(), QStringLiteral("滚动"));
+    EXPECT_FALSE(frame.FrameStatusBar().IndicatorPane(4)->isEnabled());
     // The panes keep their width whatever they show.
-    const int width = frame.IndicatorPane(3)->width();
+    const int width = frame.FrameStatusBar().IndicatorPane(3)->width();
     s.num = true;
-    frame.UpdateLockIndicators(s);
-    EXPECT_EQ(frame.IndicatorPane(3)->width(), width);
+    frame.FrameStatusBar().UpdateLockIndicators(s);
+    EXPECT_EQ(frame.FrameStatusBar().IndicatorPane(3)->width(), width);
 }
 
 TEST_F(FrameStatus, LockStatesFromX11ModifiersAndMerging) {
@@ -135,11 +148,11 @@ TEST_F(FrameStatus, LockStatesFromX11ModifiersAndMerging) {
 
 TEST_F(FrameStatus, KeyEventsWithoutLockStateChangeNothing) {
     CMainFrame& frame = Make("1");
-    const LockKeyStates before = frame.LockStates();
+    const LockKeyStates before = frame.FrameStatusBar().LockStates();
     // The offscreen platform carries no lock state in its key events.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier, 0, 0, 0x02);
     QApplication::sendEvent(frame.statusBar(), &press);
-    EXPECT_EQ(frame.LockStates(), before);
+    EXPECT_EQ(frame.FrameStatusBar().LockStates(), before);
 }
 
 TEST_F(FrameStatus, CommandPromptsAsStatusTipsAndToolTips) {
@@ -155,9 +168,9 @@ TEST_F(FrameStatus, CommandPromptsAsStatusTipsAndToolTips) {
         }
     }
     // Under the mouse the first part shows in pane 0.
-    QAction* save = frame.ToolbarActions().at(6);
+    QAction* save = frame.FrameToolBar()->Actions().at(6);
     ASSERT_EQ(save->data().toInt(), 61448);
-    save->showStatusText(frame.ToolBar());
+    save->showStatusText(frame.FrameToolBar()->ToolBar());
     EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Save current data"));
     QAction* exitItem = nullptr;
     for (QAction* a : frame.findChildren<QAction*>())
@@ -173,7 +186,8 @@ TEST_F(FrameStatus, ButtonsWithoutPromptShowNoToolTip) {
     frame.show();
     Settle();
     auto tipOf = [&](int position) {
-        QWidget* button = frame.ToolBar()->widgetForAction(frame.ToolbarActions().at(position));
+        QWidget* button = frame.FrameToolBar()->ToolBar()->widgetForAction(
+            frame.FrameToolBar()->Actions().at(position));
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(button, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -184,6 +198,28 @@ TEST_F(FrameStatus, ButtonsWithoutPromptShowNoToolTip) {
     EXPECT_EQ(tipOf(1), QStringLiteral("删除单项"));  // 32807 has one
     EXPECT_EQ(tipOf(6), QStringLiteral(" Save"));     // 109
     QToolTip::hideText();
+}
+
+} // namespace
+
+namespace {
+
+// LinkStatus never shows the connected image while the link pane says the link is down, in
+// either language, whichever way the text arrived.
+TEST_F(FrameStatus, ThePaneSayingDisconnectedComesWithTheDisconnectedImage) {
+    for (const char* value : {"0", "1"}) {
+        SCOPED_TRACE(value);
+        CMainFrame& frame = Make(value);
+        frame.SetLinkImage(LINK_IMAGE_CONNECTED);
+        frame.OnStatusText(frame.Texts().m_strConnected);
+        EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_CONNECTED);
+        frame.OnStatusText(frame.Texts().m_strDisconnected);
+        EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_DISCONNECTED);
+        // Other texts leave the image as it is.
+        frame.SetLinkImage(LINK_IMAGE_CONNECTED);
+        frame.OnStatusText(frame.Texts().m_strHistoryFinished);
+        EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_CONNECTED);
+    }
 }
 
 } // namespace

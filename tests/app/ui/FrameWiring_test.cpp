@@ -3,7 +3,9 @@
 // second after the window).
 #include "FrameFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
 #include "link/CLinkController.h"
+#include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
 #include <QLabel>
@@ -21,11 +23,13 @@ protected:
     }
 };
 
-TEST_F(FrameWiring, TheWindowOwnsItsLinkControllerAndStartsWithTheRealHooks) {
+TEST_F(FrameWiring, TheWindowOwnsItsSessionAndStartsWithTheRealHooks) {
     auto frame = std::make_unique<CMainFrame>(nullptr, Recorders());
     CLinkController* link = frame->LinkController();
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->parent(), frame.get());
+    EXPECT_EQ(link, &frame->Session().Link());
+    EXPECT_EQ(link->parent(), &frame->Session());
+    EXPECT_EQ(frame->Session().parent(), frame.get());
     const CMainFrame::Hooks& h = frame->GetHooks();
     EXPECT_TRUE(h.readHistory && h.deleteAll && h.deleteSelected && h.link && h.isReadingHistory &&
                 h.print && h.pageMessage);
@@ -40,12 +44,12 @@ TEST_F(FrameWiring, TheWindowOwnsItsLinkControllerAndStartsWithTheRealHooks) {
 
 TEST_F(FrameWiring, LinkEffectsReachTheToolbarAndTheStatusPane) {
     CMainFrame& frame = MakeWired("1");
-    ILinkView& view = frame;
+    ILinkView& view = frame.Session();
     QSignalSpy shown(&frame, &CMainFrame::StatusTextShown);
     view.SetLinkImage(LINK_IMAGE_CONNECTED);
     EXPECT_EQ(frame.LinkImage(), LINK_IMAGE_CONNECTED);
     view.ShowStatusText(frame.Texts().m_strConnected);
-    EXPECT_EQ(frame.LinkPane()->text(), QStringLiteral("Equipment connected"));
+    EXPECT_EQ(frame.FrameStatusBar().LinkPane()->text(), QStringLiteral("Equipment connected"));
     ASSERT_EQ(shown.count(), 1);
     EXPECT_EQ(shown.at(0).at(0).toByteArray(), frame.Texts().m_strConnected);
     EXPECT_EQ(view.MessageBoxOwner(), &frame);
@@ -54,8 +58,10 @@ TEST_F(FrameWiring, LinkEffectsReachTheToolbarAndTheStatusPane) {
 TEST_F(FrameWiring, WithoutPagesRepliesAreDroppedAndCommandsTouchOnlyTheLinkState) {
     CMainFrame& frame = MakeWired("1");
     // Replies before the text data page exists go nowhere.
-    frame.HandOverReply("stray$");
-    frame.ReplyReady();
+    ILinkView& view = frame.Session();
+    view.HandOverReply("stray$");
+    view.ReplyReady();
+    EXPECT_EQ(frame.Session().Parser().Pending(), 0u);
 
     g_bConnected = true;
     frame.OnReadHistory();

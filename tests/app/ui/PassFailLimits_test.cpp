@@ -3,6 +3,7 @@
 // Set menu, and the page, its cells and its files unchanged without a profile.
 #include "FrameFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
 #include "common/FileDialogSeam.h"
 #include "data/Records.h"
 #include "data/ui/CPage1.h"
@@ -13,11 +14,11 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
 
@@ -94,7 +95,7 @@ TEST_F(PassFailLimits, WithoutAProfileThePageAndStatusBarAreAsToday) {
         EXPECT_TRUE(Tip(r, COL_LOG).isEmpty()) << r;
     }
     EXPECT_EQ(Panes().size(), 4); // the link pane and the three indicators
-    EXPECT_EQ(m_frame->LimitsPane(), nullptr);
+    EXPECT_EQ(m_frame->FrameStatusBar().LimitsPane(), nullptr);
     EXPECT_FALSE(m_page->LimitSummary().has_value());
 }
 
@@ -142,7 +143,7 @@ TEST_F(PassFailLimits, RowsShowTheirVerdictByColourAndToolTip) {
 TEST_F(PassFailLimits, StatusBarCountsFollowTheRows) {
     Build();
     Choose(kBPlus);
-    QLabel* pane = m_frame->LimitsPane();
+    QLabel* pane = m_frame->FrameStatusBar().LimitsPane();
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisibleTo(m_frame.get()));
     EXPECT_EQ(pane->text(), "GPON class B+ ONU receive: 1 pass, 1 fail, 1 no limit, 1 no value");
@@ -150,7 +151,7 @@ TEST_F(PassFailLimits, StatusBarCountsFollowTheRows) {
     m_frame->resize(1200, 600);
     m_frame->show();
     Settle();
-    EXPECT_LT(pane->geometry().left(), m_frame->LinkPane()->geometry().left());
+    EXPECT_LT(pane->geometry().left(), m_frame->FrameStatusBar().LinkPane()->geometry().left());
 
     Append("5", "1490", "-8.00");
     m_page->Store().PublishPendingRows();
@@ -170,6 +171,41 @@ TEST_F(PassFailLimits, StatusBarCountsFollowTheRows) {
     EXPECT_TRUE(pane->isVisibleTo(m_frame.get()));
     m_page->ApplySystemParamLayout();
     EXPECT_FALSE(pane->isVisibleTo(m_frame.get()));
+}
+
+// The verdict reads without colour too: the power cell carries a mark of its own shape per
+// verdict, which differs between the verdicts also in grey; the other cells and the texts
+// carry none.
+TEST_F(PassFailLimits, EveryVerdictHasAMarkThatReadsWithoutColour) {
+    Build();
+    Choose(kBPlus);
+    const QImage img = Grab().convertToFormat(QImage::Format_Grayscale8);
+    std::vector<QImage> marks;
+    for (int r = 0; r < 4; ++r) {
+        const QRect mark = VerdictMarkRect(CellRect(r, COL_LOG));
+        ASSERT_FALSE(mark.isEmpty());
+        const QImage m = img.copy(mark);
+        // Something is drawn: the mark is darker than its row's background.
+        int darkest = 255;
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 0; x < m.width(); ++x)
+                darkest = std::min(darkest, qGray(m.pixel(x, y)));
+        EXPECT_LT(darkest, 128) << r;
+        // The same shape normalised to black on white, so that only the shape counts.
+        QImage shape(m.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 0; x < m.width(); ++x)
+                shape.setPixel(x, y, qGray(m.pixel(x, y)) < 128 ? 0 : 255);
+        marks.push_back(shape);
+    }
+    for (size_t a = 0; a < marks.size(); ++a)
+        for (size_t b = a + 1; b < marks.size(); ++b)
+            EXPECT_NE(marks[a], marks[b]) << a << " " << b;
+    // No mark in the other cells; the power's text is as it was.
+    const QRect other = VerdictMarkRect(CellRect(1, COL_WAVELENGTH));
+    EXPECT_EQ(Grab().copy(other).pixelColor(other.width() / 2, other.height() / 2),
+              RowColour(Verdict::Fail));
+    EXPECT_EQ(m_page->Store().CellText(1, COL_LOG), "-27.01");
 }
 
 TEST_F(PassFailLimits, TheCurrentCellHighlightStaysOnTopOfTheRowColour) {
@@ -225,15 +261,15 @@ TEST_F(PassFailLimits, TheSetMenuOpensTheDialogAndItsChoiceIsApplied) {
     m_frame->OnCommand(ID_SET_LIMITS);
     EXPECT_EQ(m_dialogs, (std::vector<std::string>{"CDialogLimits"}));
     EXPECT_EQ(m_store.SelectedProfileName(), kBPlus);
-    ASSERT_NE(m_frame->LimitsPane(), nullptr);
-    EXPECT_TRUE(m_frame->LimitsPane()->isVisibleTo(m_frame.get()));
+    ASSERT_NE(m_frame->FrameStatusBar().LimitsPane(), nullptr);
+    EXPECT_TRUE(m_frame->FrameStatusBar().LimitsPane()->isVisibleTo(m_frame.get()));
     EXPECT_EQ(m_page->Verdicts().VerdictOf(1), Verdict::Fail);
 
     choice.clear(); // None
     m_frame->OnCommand(ID_SET_LIMITS);
     EXPECT_TRUE(m_store.SelectedProfileName().isEmpty());
     EXPECT_FALSE(m_page->Verdicts().VerdictOf(1).has_value());
-    EXPECT_FALSE(m_frame->LimitsPane()->isVisibleTo(m_frame.get()));
+    EXPECT_FALSE(m_frame->FrameStatusBar().LimitsPane()->isVisibleTo(m_frame.get()));
     EXPECT_TRUE(m_boxes.empty());
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -10,22 +11,46 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
-// Acts on the modal dialog of type T as soon as it is up (polling the event loop it runs).
+// Acts on the modal dialog of type T as soon as it is up (polling the event loop it runs). The
+// act answers the dialog; an answer the dialog does not take, or a dialog that never comes up,
+// fails the test and closes the dialogs instead of leaving the test waiting.
 template <class T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, clock] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog && !clock->hasExpired(30000))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog) {
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* open = qobject_cast<QDialog*>(window); open && open->isVisible())
+                    open->reject();
+            return;
+        }
+        act(dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the " << T::staticMetaObject.className() << " stayed open";
+            dialog->reject();
         }
     });
     timer->start();
 }
+
+// Qt's own file dialog, also where the platform theme offers a native one.
+struct QtFileDialogs {
+    QtFileDialogs() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true); }
+    ~QtFileDialogs() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, was); }
+    const bool was = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+};
 
 TEST(QtSeams, MessageBoxShowsTheRequestAndReturnsTheAnswer) {
     struct Case {
@@ -87,11 +112,16 @@ TEST(QtSeams, OpenDialogReturnsThePathAndTheIndexOfTheChosenFilter) {
                        QStringLiteral("System parameters (*.syf)")};
     QStringList shownFilters;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptSave;
+    const QtFileDialogs qtDialogs;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         shownFilters = dialog->nameFilters();
         mode = dialog->acceptMode();
         dialog->setDirectory(dir.path());
         dialog->selectNameFilter(request.filters.at(1));
+        // Once the dialog is the active window its name field has the focus, and selectFile
+        // then leaves the field to the user: nothing is chosen and accept() does nothing.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the file
     });
@@ -111,6 +141,7 @@ TEST(QtSeams, SaveDialogAsksBeforeReplacingOnlyWhenRequestedAndCancelReturnsNoth
         request.confirmOverwrite = confirm;
         bool asks = !confirm;
         QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        const QtFileDialogs qtDialogs;
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             asks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
             mode = dialog->acceptMode();

@@ -211,3 +211,33 @@ TEST_F(ViewTest, PagesFillTheAreaBelowTheTabStripAndFollowTheViewsSize) {
 }
 
 } // namespace
+
+namespace {
+
+// Read history and records shown from the library end with the same strip and page, whatever
+// the strip held and whichever tab was highlighted.
+TEST_F(ViewTest, AHistoryListIsTheOneTabOfTheTextDataPage) {
+    const QString history = QStringLiteral("History data");
+    for (int highlighted : {-1, 0, 1}) {
+        SCOPED_TRACE(highlighted);
+        CPM3200_ProjectView view(nullptr, Factories());
+        view.resize(600, 400);
+        view.show();
+        view.OnTimer(IDT_PAGE_CREATION);
+        if (highlighted >= 0) {
+            view.TabBar()->addTab(QStringLiteral("Text data"));
+            view.TabBar()->addTab(QStringLiteral("Graphic data"));
+            view.TabBar()->setCurrentIndex(highlighted);
+        }
+        Settle();
+        view.ShowHistoryList(history);
+        Settle();
+        ASSERT_EQ(view.TabBar()->count(), 1);
+        EXPECT_EQ(view.TabBar()->tabText(0), history);
+        EXPECT_EQ(view.TabBar()->currentIndex(), 0);
+        EXPECT_TRUE(view.Page1()->isVisible());
+        EXPECT_FALSE(view.Page2()->isVisible());
+    }
+}
+
+} // namespace

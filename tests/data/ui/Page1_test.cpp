@@ -328,7 +328,8 @@ TEST_F(Page1Test, PostedMessagesRunTheirProcedures) {
     EXPECT_TRUE(page->PostMessage(WM_SAVE_DATA));
     EXPECT_TRUE(page->PostMessage(WM_OPEN_DATA));
     EXPECT_TRUE(page->PostMessage(WM_EXPORT_DATA));
-    EXPECT_TRUE(page->PostMessage(WM_REPLY_READY)); // nothing waits: parses nothing
+    // WM_REPLY_READY is the meter session's parser's, not the page's.
+    EXPECT_FALSE(page->PostMessage(WM_REPLY_READY));
     EXPECT_FALSE(page->PostMessage(WM_SEND_COMMAND));
     EXPECT_TRUE(calls.empty());
     Drain();
@@ -341,6 +342,19 @@ QByteArray RecordReply(const char* time) {
            time + "\r\n$";
 }
 
+// A reply parser over the page's store with the page as its host, as the meter session wires
+// them; OnReplyReady posted as the link controller's WM_REPLY_READY.
+struct PageParser {
+    explicit PageParser(CPage1& page) : page(page), parser(page.Store(), page, page.PageTexts()) {}
+    void HandOver(const QByteArray& reply) { parser.HandOver(reply); }
+    void PostReplyReady() {
+        QMetaObject::invokeMethod(
+            &page, [this] { parser.OnReplyReady(); }, Qt::QueuedConnection);
+    }
+    CPage1& page;
+    CReplyParser parser;
+};
+
 // Replies handed over and posted are parsed in order into rows of the list shown on screen,
 // and the list ends scrolled to its last row.
 TEST_F(Page1Test, RepliesBecomeVisibleRows) {
@@ -348,10 +362,11 @@ TEST_F(Page1Test, RepliesBecomeVisibleRows) {
     page->resize(900, 300);
     ASSERT_TRUE(uitest::ShowAndActivate(page.get()));
     g_nReadMode = READ_REALTIME;
+    PageParser parser(*page);
     constexpr int kReplies = 300;
     for (int i = 0; i < kReplies; ++i) {
-        page->HandOverReply(RecordReply(i % 2 ? "12/11/27 05:29:50" : "12/11/28 06:00:01"));
-        ASSERT_TRUE(page->PostMessage(WM_REPLY_READY));
+        parser.HandOver(RecordReply(i % 2 ? "12/11/27 05:29:50" : "12/11/28 06:00:01"));
+        parser.PostReplyReady();
     }
     EXPECT_EQ(page->Store().RowCount(), 0); // nothing parsed before the event loop runs
     ASSERT_TRUE(uitest::WaitUntil(
@@ -378,8 +393,9 @@ TEST_F(Page1Test, RepliesBecomeVisibleRows) {
 TEST_F(Page1Test, ParserMessagesAreThePageBoxes) {
     auto page = NewPage("0");
     g_nReadMode = READ_HISTORY;
-    page->HandOverReply("H");
-    page->OnReplyReady();
+    PageParser parser(*page);
+    parser.HandOver("H");
+    parser.parser.OnReplyReady();
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].text, QString::fromUtf8("无数据可下载"));
     EXPECT_EQ(m_boxes.boxes[0].caption, QString::fromUtf8("信息提示"));
@@ -393,8 +409,9 @@ TEST_F(Page1Test, ClockModeRepliesReachTheHandler) {
     std::vector<QByteArray> seen;
     page->SetClockResultHandler([&](const QByteArray& r) { seen.push_back(r); });
     g_nReadMode = READ_CLOCK;
-    page->HandOverReply(gbk::FromUtf8("设置成功$"));
-    page->PostMessage(WM_REPLY_READY);
+    PageParser parser(*page);
+    parser.HandOver(gbk::FromUtf8("设置成功$"));
+    parser.PostReplyReady();
     Drain();
     EXPECT_EQ(seen, (std::vector<QByteArray>{gbk::FromUtf8("设置成功$")}));
 }

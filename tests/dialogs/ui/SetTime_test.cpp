@@ -1,5 +1,5 @@
-#include "dialogs/ui/CDialogSetTime.h"
 #include "app/ui/ScopedLanguage.h"
+#include "dialogs/ui/CDialogSetTime.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,6 +84,28 @@ TEST_F(SetTimeTest, OpensAtTheLocalTime) {
 
     CDialogSetTime now(nullptr, Recorder());
     EXPECT_LE(std::abs(now.DatePicker()->date().daysTo(QDate::currentDate())), 1);
+}
+
+// The date is shown in the interface's language: Chinese in the Chinese interface, whatever the
+// system's locale.
+TEST_F(SetTimeTest, TheDateFollowsTheInterfaceLanguage) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    for (const char* value : {"0", "2", "1"}) {
+        SCOPED_TRACE(value);
+        ScopedLanguage config(value);
+        CDialogSetTime dialog(nullptr, Recorder(), At(QDate(2026, 12, 18), QTime(8, 0)));
+        const bool chinese = value[0] != '1';
+        EXPECT_EQ(dialog.DatePicker()->locale().language(),
+                  chinese ? QLocale::Chinese : QLocale::English);
+        const QString shown = dialog.DatePicker()->text();
+        EXPECT_NE(shown.contains(QStringLiteral("2026")), false);
+        if (chinese)
+            EXPECT_EQ(shown,
+                      QLocale(QLocale::Chinese, QLocale::China)
+                          .toString(QDate(2026, 12, 18), dialog.DatePicker()->displayFormat()));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(SetTimeTest, OkWritesTheClockCommandOfTheChosenDateAndTime) {

@@ -49,7 +49,8 @@ TEST_F(Clock, AFailingAnswerOpensTheDialogAgain) {
     // The first command reaches the meter garbled; the meter answers that it failed.
     int writes = 0;
     m_frame->GetServices().clockWriter = [&writes](const QByteArray& command) {
-        g_comPort.Write(writes++ == 0 ? QByteArray("T 12/13/45 99:00:00\r") : command);
+        const QByteArray text = writes++ == 0 ? QByteArray("T 12/13/45 99:00:00\r") : command;
+        g_comPort.Write({text.constData(), static_cast<std::size_t>(text.size())});
     };
     m_onDialog = ChooseAndConfirm;
     m_frame->OnSetClock();

@@ -131,6 +131,35 @@ TEST(DemoMeter, RecordsWereTestedInTheMonthsBeforeToday) {
     }
 }
 
+// The demo's readings look like a real PON's: most are 1490 nm downstream and most of those
+// pass class B+ (-27 .. -8 dBm), a few fail; 1310 nm upstream is there too; no value is
+// outside what a meter shows on a PON.
+TEST(DemoMeter, ReadingsAreSpreadAsOnAPon) {
+    const CDemoMeter demo(QDate(2026, 12, 18));
+    const std::vector<metersim::StoredRecord> records = demo.Simulator().Records();
+    int downstream = 0, passing = 0, upstream = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i == 11)
+            continue; // the empty slot
+        const double dbm = records[i].log.toDouble();
+        SCOPED_TRACE(records[i].log.constData());
+        EXPECT_TRUE(dbm <= 0.0 && dbm >= -32.0);
+        if (records[i].wavelengthNm == 1490) {
+            ++downstream;
+            passing += dbm >= -27.0 && dbm <= -8.0;
+        } else if (records[i].wavelengthNm == 1310) {
+            ++upstream;
+            EXPECT_TRUE(dbm >= -25.0 && dbm <= -15.0);
+        } else {
+            EXPECT_EQ(records[i].wavelengthNm, 1550);
+        }
+    }
+    EXPECT_GE(downstream, 15) << "most readings are downstream";
+    EXPECT_GE(passing, downstream * 3 / 4) << "most pass class B+";
+    EXPECT_LT(passing, downstream) << "a few fail";
+    EXPECT_GE(upstream, 4);
+}
+
 TEST(DemoMeter, ComesFirstAndCaptionSaysItIsADemo) {
     EXPECT_EQ(DemoFirst("/dev/pts/9", {}), QStringList{"/dev/pts/9"});
     EXPECT_EQ(DemoFirst("/dev/pts/9", {"/dev/ttyUSB0", "/dev/pts/9"}),

@@ -1,6 +1,9 @@
 // Link, history download, cell editing and the delete commands against the meter simulator.
 #include "ProgramFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
+#include "common/MessageTexts.h"
+
 #include "data/DataFiles.h"
 #include "data/ui/CListCellEdit.h"
 #include "link/Protocol.h"
@@ -19,7 +22,8 @@ TEST_F(History, LinkFindsTheMeterOnTheNamedPortAndShowsTheLinkUp) {
     ASSERT_TRUE(Connect());
     EXPECT_EQ(m_frame->LinkImage(), LINK_IMAGE_CONNECTED);
     EXPECT_EQ(m_status.back(), Texts().m_strConnected);
-    EXPECT_EQ(gbk::FromUnicode(m_frame->LinkPane()->text()), Texts().m_strConnected);
+    EXPECT_EQ(gbk::FromUnicode(m_frame->FrameStatusBar().LinkPane()->text()),
+              Texts().m_strConnected);
     EXPECT_EQ(m_sim->LastCommand(), QByteArray("?"));
     EXPECT_TRUE(m_boxes.empty());
 
@@ -238,6 +242,29 @@ TEST_F(History, DeleteAllEmptiesTheMeterAndTheList) {
     EXPECT_EQ(Store().RowCount(), 0);
 }
 
+// Half a character left in the receive buffer (a stray GBK lead byte) is gone when a delete is
+// sent: the meter's "E" is recognised, not taken as the lead byte's second half.
+TEST_F(History, DeletesEmptyTheReceiveBufferBeforeTheySend) {
+    ASSERT_TRUE(Connect());
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "Delete all" : "Delete selected");
+        ASSERT_TRUE(Download());
+        if (!all)
+            ClickCell(0, COL_WAVELENGTH);
+        m_boxes.clear();
+        m_link->OnSerialByte(0xB2);
+        ASSERT_EQ(g_strReceived, QByteArray("\xB2"));
+        m_answers = {MsgAnswer::Yes};
+        if (all)
+            m_frame->OnDeleteAll();
+        else
+            m_frame->OnDeleteSelected();
+        EXPECT_TRUE(g_strReceived.isEmpty());
+        ASSERT_TRUE(WaitUntil([this] { return BoxesWith(PageTexts().m_strMsgDeleted) == 1; }));
+        EXPECT_EQ(m_sim->LastCommand(), all ? QByteArray("E A") : QByteArray("E 0000"));
+    }
+}
+
 TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     // Disconnected: every meter command is refused before anything is sent.
     const std::vector<std::function<void()>> meterCommands = {
@@ -266,11 +293,15 @@ TEST_F(History, MeterCommandsAreRefusedWhileDisconnectedAndDuringADownload) {
     EXPECT_EQ(BoxesWith(Texts().m_strWaitHistory), 6);
     EXPECT_TRUE(g_bLinkBusy); // a refused Link still waits out its second
     EXPECT_TRUE(m_dialogs.empty());
-    // Save is not refused: its dialog comes (and is cancelled here).
+    // Save is not refused: its dialog comes (and is cancelled here), or, when no row has
+    // arrived yet, the notice that there is nothing to save.
     m_frame->OnSave();
     ASSERT_TRUE(WaitUntil([this] { return !m_link->ReadingHistory(); }));
     Drain();
-    EXPECT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(BoxesWith(Texts().m_strWaitHistory), 6);
+    EXPECT_EQ(m_fileRequests.size() +
+                  size_t(BoxesWith(LoadFileTexts(LANG_EN_BRANDED).m_strNothingToSave)),
+              1u);
     EXPECT_TRUE(g_bConnected);
     EXPECT_EQ(Store().RowCount(), int(ExpectedHistoryTable().size()));
     EXPECT_EQ(m_sim->Commands(), (std::vector<QByteArray>{"?", "H"}));

@@ -2,6 +2,7 @@
 // or a download.
 #include "ProgramFixture.h"
 
+#include "app/ui/CFrameMenus.h"
 #include <QAction>
 #include <QMenu>
 
@@ -12,7 +13,7 @@ class Leaving : public ProgramFixture {
 protected:
     // The menu item of a command in the window's menu bar.
     QAction* MenuAction(int id) const {
-        for (QMenu* menu : m_frame->EnglishMenus())
+        for (QMenu* menu : m_frame->Menus().English())
             for (QAction* action : menu->actions())
                 if (action->data().toInt() == id)
                     return action;

@@ -123,7 +123,7 @@ TEST_F(Library, ADownloadStoresEveryRecordShownWithItsSource) {
     ASSERT_TRUE(m_frame->Library().SourcesOf(1, &sources));
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].kind, library::SourceKind::HistoryDownload);
-    EXPECT_EQ(sources[0].port, g_comPort.PortName());
+    EXPECT_EQ(sources[0].port, QString::fromStdString(g_comPort.PortName()));
 }
 
 TEST_F(Library, TwoDownloadsOfTheSameRecordsStoreThemOnceWithBothSources) {

@@ -2,6 +2,7 @@
 // verdict of its cells, the status bar counts them, and the rows themselves are as without one.
 #include "ProgramFixture.h"
 
+#include "app/ui/CFrameStatusBar.h"
 #include "limits/LimitProfile.h"
 
 #include <QLabel>
@@ -38,9 +39,9 @@ TEST_F(JudgedDownload, EveryDownloadedRowIsJudgedAndCounted) {
     // The simulator's meter reads 1310 to 1625 nm: some rows have no limit, 1490 nm ones do.
     EXPECT_GT(expected.noLimit, 0);
     EXPECT_GT(expected.pass + expected.fail, 0);
-    ASSERT_NE(m_frame->LimitsPane(), nullptr);
+    ASSERT_NE(m_frame->FrameStatusBar().LimitsPane(), nullptr);
     EXPECT_EQ(
-        m_frame->LimitsPane()->text(),
+        m_frame->FrameStatusBar().LimitsPane()->text(),
         QStringLiteral("GPON class B+ ONU receive: %1 pass, %2 fail, %3 no limit, %4 no value")
             .arg(expected.pass)
             .arg(expected.fail)

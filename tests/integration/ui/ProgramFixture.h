@@ -17,6 +17,7 @@
 #include "link/CLinkController.h"
 #include "print/ui/PrintDialogSeam.h"
 #include "serial/CComPort.h"
+#include "session/CMeterSession.h"
 #include "text/GbkCodec.h"
 
 #include <MeterSim.h>
@@ -188,7 +189,7 @@ protected:
     bool Download() {
         m_frame->OnReadHistory();
         const bool ended = WaitUntil([this] {
-            return !m_link->ReadingHistory() && g_pPage1->Parser().Pending() == 0 &&
+            return !m_link->ReadingHistory() && m_frame->Session().Parser().Pending() == 0 &&
                    Store().PublishedRowCount() == Store().RowCount();
         });
         Drain();

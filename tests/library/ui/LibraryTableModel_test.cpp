@@ -82,3 +82,27 @@ TEST_F(TableModel, ShowsTheFirstPageAtOnceAndGrowsToTheCountOnTheNextTurn) {
 }
 
 } // namespace
+
+namespace {
+
+// The Stored column is written in the interface's language: Chinese dates in the Chinese
+// interface whatever the system's locale.
+TEST_F(TableModel, DatesFollowTheInterfaceLanguage) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    for (UiLanguage language : {LANG_CN_BRANDED, LANG_CN_GENERIC, LANG_EN_BRANDED}) {
+        SCOPED_TRACE(int(language));
+        CLibraryTableModel model(m_lib, library::LoadLibraryTexts(language));
+        ASSERT_TRUE(model.SetQuery({}, {library::LIB_COL_TEST_TIME, false}));
+        const QString stored = model.data(model.index(0, library::LIB_COL_STORED)).toString();
+        const QLocale want = IsChinese(language)
+                                 ? QLocale(QLocale::Chinese, QLocale::China)
+                                 : QLocale(QLocale::English, QLocale::UnitedKingdom);
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_TRUE(want.toDateTime(stored, want.dateTimeFormat(QLocale::ShortFormat)).isValid())
+            << stored.toStdString();
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -143,6 +144,38 @@ TEST_F(ReportSummary, ALongListOfFailedRowsWrapsAndBreaksPages) {
     // Nothing is printed past the page's width.
     for (const Word& w : doc.words)
         EXPECT_LE(w.xMax, doc.pageWidth - pdfprobe::DevToPt(200) + 0.6) << w.text.toStdString();
+}
+
+// A summary that runs onto the next page starts it with the summary's title again, so that the
+// page says what its lines are; the page the table alone fills has no such heading.
+TEST_F(ReportSummary, AContinuedSummaryPageStartsWithTheTitle) {
+    std::vector<QStringList> rows;
+    QStringList failed;
+    for (int n = 1; n <= 60; ++n) {
+        rows.push_back({QString::number(n), "1490", "1.00uW", "-40.00", "", ""});
+        failed << QString::number(n);
+    }
+    const FakeTable table(EnglishTitles(), rows);
+    QStringList summary = {QStringLiteral("Pass/fail limits: GPON class B+ ONU receive")};
+    for (int n = 0; n < 80; ++n)
+        summary << QStringLiteral("1490 nm: line %1").arg(n);
+    const pdfprobe::Document doc = Print(table, "continued.pdf", &summary);
+    ASSERT_TRUE(doc.ok);
+    std::set<int> summaryPages;
+    for (const Word& w : doc.words)
+        if (w.text == "line")
+            summaryPages.insert(w.page);
+    ASSERT_GE(summaryPages.size(), 2u) << "the summary runs onto another page";
+    int titles = 0;
+    for (int page : summaryPages) {
+        const auto lines = Lines(doc, page);
+        for (const auto& line : lines)
+            titles += line.second == summary[0];
+        if (page != *summaryPages.begin())
+            EXPECT_EQ(lines.front().second, summary[0]) << "page " << page;
+    }
+    // The title once where the summary begins, and once on every page it continues on.
+    EXPECT_EQ(titles, int(summaryPages.size()));
 }
 
 } // namespace

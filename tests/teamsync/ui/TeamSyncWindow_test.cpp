@@ -1,6 +1,10 @@
 // The window's side of the team server: the settings dialog and the background syncs.
 #include "../TeamSyncSupport.h"
 
+#include "app/ui/CFrameStatusBar.h"
+#include "app/ui/CMainFrame.h"
+#include "common/UiLanguage.h"
+#include "session/CMeterSession.h"
 #include "teamsync/ui/CTeamServerDialog.h"
 #include "teamsync/ui/CTeamSync.h"
 
@@ -105,6 +109,46 @@ TEST_F(TeamSyncWindowTest, ASyncRunsBesideTheWindowAndTellsHowItWent) {
     EXPECT_TRUE(ended.last().contains(QLatin1String("not reachable")))
         << ended.last().toStdString();
     EXPECT_TRUE(sync.RetryTimer().isActive());
+}
+
+// The window syncs once the session has ended a download (and written it to the library), and
+// its status bar tells how the sync went.
+TEST_F(TeamSyncWindowTest, TheWindowSyncsWhenTheSessionEndsADownload) {
+    AddTechnician(QStringLiteral("alice"));
+    AddTechnician(QStringLiteral("bob"));
+    Laptop other;
+    other.Download(100, 7);
+    ASSERT_TRUE(other.Sync(m_pg.Technician(QStringLiteral("bob"))));
+
+    QTemporaryDir dir;
+    const QString libraryPath = dir.filePath(QStringLiteral("library.sqlite"));
+    ASSERT_TRUE(teamsync::WriteServerSettings(dir.filePath(QStringLiteral("teamserver.ini")),
+                                              m_pg.Technician(QStringLiteral("alice"))));
+    {
+        QFile config(dir.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[config]\r\nlanguage=3\r\n"); // English
+    }
+    SetConfigFilePathOverride(dir.filePath(QStringLiteral("config.ini")));
+    CMainFrame::Services services = CMainFrame::DefaultServices();
+    services.libraryPath = [libraryPath] { return libraryPath; };
+    services.closePort = [] {};
+    services.quit = [] {};
+    {
+        CMainFrame frame(nullptr, services);
+        EXPECT_EQ(frame.FrameStatusBar().TeamPane(), nullptr); // no sync yet
+        QSignalSpy finished(frame.TeamSync(), &teamsync::CTeamSync::Finished);
+        Q_EMIT frame.Session().HistoryDone();
+        QLabel* pane = frame.FrameStatusBar().TeamPane();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->text(), QStringLiteral("Team server: syncing..."));
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_TRUE(finished.at(0).at(0).toBool()) << pane->text().toStdString();
+        EXPECT_TRUE(pane->text().contains(QLatin1String("7 received")))
+            << pane->text().toStdString();
+        EXPECT_EQ(frame.Library().RecordCount(), 7);
+    }
+    SetConfigFilePathOverride(QString());
 }
 
 } // namespace

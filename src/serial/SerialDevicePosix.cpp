@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ FailureKind ErrorOfOpen(int e) {
     }
 }
 
-QString GroupName(gid_t gid) {
+std::string GroupName(gid_t gid) {
     std::vector<char> buffer(1024);
     group entry{};
     group* found = nullptr;
@@ -50,11 +51,11 @@ QString GroupName(gid_t gid) {
         break;
     }
     if (found && found->gr_name)
-        return QString::fromLocal8Bit(found->gr_name);
-    return QString::number(gid);
+        return found->gr_name;
+    return std::to_string(gid);
 }
 
-QString UserName(uid_t uid) {
+std::string UserName(uid_t uid) {
     std::vector<char> buffer(1024);
     passwd entry{};
     passwd* found = nullptr;
@@ -67,8 +68,8 @@ QString UserName(uid_t uid) {
         break;
     }
     if (found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
+        return found->pw_name;
+    return std::to_string(uid);
 }
 
 DeviceAccess AccessOf(const struct stat& st) {
@@ -201,14 +202,14 @@ bool BuildLine(termios& t, const LineSettings& line) {
 
 } // namespace
 
-DeviceOpenResult OpenDevice(const QString& path) {
-    const QByteArray native = path.toLocal8Bit();
-    if (native.isEmpty())
+DeviceOpenResult OpenDevice(const std::string& path) {
+    const std::string& native = path;
+    if (native.empty() || native.find('\0') != std::string::npos)
         return Failed(FailureKind::NotFound, ENOENT);
 
     // Look before opening: opening a FIFO or some other special file can have effects of its own.
     struct stat st {};
-    if (stat(native.constData(), &st) != 0)
+    if (stat(native.c_str(), &st) != 0)
         return Failed(ErrorOfOpen(errno), errno);
     const DeviceAccess access = AccessOf(st);
     if (!S_ISCHR(st.st_mode)) {
@@ -219,7 +220,7 @@ DeviceOpenResult OpenDevice(const QString& path) {
 
     int fd;
     do {
-        fd = open(native.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        fd = open(native.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int e = errno;
@@ -295,7 +296,7 @@ void CloseDevice(int fd) {
 
 } // namespace serial
 
-QString SystemErrorText(int errorNumber) {
+std::string SystemErrorText(int errorNumber) {
     char buffer[256];
     buffer[0] = '\0';
     // The GNU variant returns the text (maybe not in buffer); the XSI one fills buffer.
@@ -306,5 +307,5 @@ QString SystemErrorText(int errorNumber) {
             return buffer;
     };
     const char* text = pick(strerror_r(errorNumber, buffer, sizeof buffer));
-    return QString::fromLocal8Bit(text);
+    return text;
 }

@@ -1,4 +1,4 @@
-#include "MeterRecords.h"
+#include "metersim/MeterRecords.h"
 
 #include "text/GbkCodec.h"
 
@@ -73,7 +73,8 @@ bool Expect(const QByteArray& s, qsizetype& pos, char c) {
 
 std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
                                       const std::vector<int>& emptySlots,
-                                      const std::optional<DateRange>& testDates) {
+                                      const std::optional<DateRange>& testDates,
+                                      PowerSpread spread) {
     // mt19937's output is fixed by the standard; the distributions are not, so none are used.
     std::mt19937 rng(seed);
     auto pick = [&rng](std::uint32_t n) { return static_cast<int>(rng() % n); };
@@ -86,8 +87,24 @@ std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
     std::vector<std::pair<int, int>> tested;
     for (int i = 0; i < count; ++i) {
         StoredRecord r;
-        r.wavelengthNm = kWavelengths[pick(4)];
-        const int hundredths = 500 + pick(4001); // -5.00 .. -45.00 dBm
+        int hundredths = 0; // the power's loss: -hundredths / 100 dBm
+        if (spread == PowerSpread::Pon) {
+            const int kind = pick(20);
+            if (kind < 12) { // downstream, about one in twelve failing class B+
+                r.wavelengthNm = 1490;
+                hundredths =
+                    pick(12) == 0 ? 2710 + pick(300) : 1450 + pick(401) + pick(401) + pick(401);
+            } else if (kind < 17) { // upstream
+                r.wavelengthNm = 1310;
+                hundredths = 1700 + pick(301) + pick(301);
+            } else { // video overlay
+                r.wavelengthNm = 1550;
+                hundredths = 300 + pick(251) + pick(251);
+            }
+        } else {
+            r.wavelengthNm = kWavelengths[pick(4)];
+            hundredths = 500 + pick(4001); // -5.00 .. -45.00 dBm
+        }
         r.log = "-" + QByteArray::number(hundredths / 100) + "." + TwoDigits(hundredths % 100);
         const double microwatts = 1000.0 * std::pow(10.0, -hundredths / 1000.0);
         const bool leadingZero = microwatts < 1.0 && microwatts >= 0.1 && pick(2) == 0;

@@ -45,7 +45,7 @@ struct CComPort::Impl {
     mutable std::mutex mutex;
     int fd = -1;
     bool closing = false; // Close was asked for; the monitor thread closes fd
-    QString portName;
+    std::string portName;
     DeviceAccess lastAccess;
 
     int stopFd = -1;  // wakes the monitor thread to close the port and end
@@ -53,7 +53,7 @@ struct CComPort::Impl {
     std::thread thread;
     bool threadAlive = false;
 
-    QByteArray writeSlot;
+    std::string writeSlot;
     bool writePending = false;
 
     std::uint64_t period = 0;
@@ -90,26 +90,26 @@ void CComPort::Impl::ClosePortFromThread(int portFd) {
 }
 
 CComPort::Impl::WriteResult CComPort::Impl::PerformWrite(int portFd, std::uint64_t gen) {
-    QByteArray text;
+    std::string text;
     {
         std::lock_guard lock(mutex);
         if (!writePending)
             return WriteResult::Done;
         text = std::move(writeSlot);
-        writeSlot = QByteArray();
+        writeSlot.clear();
         writePending = false;
     }
     // Every command starts on an empty line: nothing unread in the driver or in our queue.
     serial::Purge(portFd);
     events->Discard(gen);
 
-    const char* data = text.constData();
-    qsizetype left = text.size();
+    const char* data = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
-        const ssize_t n = ::write(portFd, data, static_cast<size_t>(left));
+        const ssize_t n = ::write(portFd, data, left);
         if (n > 0) {
             data += n;
-            left -= n;
+            left -= static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -203,7 +203,7 @@ void CComPort::Impl::Monitor(int portFd, std::uint64_t gen) {
                     failPort();
             } else {
                 std::lock_guard lock(mutex);
-                writeSlot = QByteArray();
+                writeSlot.clear();
                 writePending = false;
             }
         }
@@ -241,7 +241,8 @@ CComPort::~CComPort() {
         close(d->writeFd);
 }
 
-Outcome CComPort::Open(IComPortOwner* owner, const QString& portName, const LineSettings& line) {
+PortOpenResult CComPort::Open(IComPortOwner* owner, const std::string& portName,
+                              const LineSettings& line) {
     // The previous period ends first: its owner is detached and its thread has closed its port.
     d->events->Detach();
     d->EndThread();
@@ -253,7 +254,7 @@ Outcome CComPort::Open(IComPortOwner* owner, const QString& portName, const Line
             serial::CloseDevice(d->fd);
         d->fd = -1;
         d->closing = false;
-        d->writeSlot = QByteArray();
+        d->writeSlot.clear();
         d->writePending = false;
         Reset(d->stopFd);
         Reset(d->writeFd);
@@ -262,9 +263,9 @@ Outcome CComPort::Open(IComPortOwner* owner, const QString& portName, const Line
         d->lastAccess = opened.access;
         if (opened.fd < 0) {
             d->portName.clear();
-            return Outcome::Failure(
-                opened.error, portName + QStringLiteral(": ") + SystemErrorText(opened.errorNumber),
-                opened.errorNumber);
+            return PortOpenResult::Failure(opened.error,
+                                           portName + ": " + SystemErrorText(opened.errorNumber),
+                                           opened.errorNumber);
         }
         d->fd = opened.fd;
         d->portName = portName;
@@ -292,7 +293,7 @@ Outcome CComPort::Open(IComPortOwner* owner, const QString& portName, const Line
     }
     if (!failure.ok())
         d->events->PushError(period, {failure.op, failure.errorNumber});
-    return Outcome::Success();
+    return {};
 }
 
 DeviceAccess CComPort::LastOpenDeviceAccess() const {
@@ -316,7 +317,7 @@ bool CComPort::StartMonitoring() {
     return true;
 }
 
-void CComPort::Write(const QByteArray& text) {
+void CComPort::Write(std::string_view text) {
     std::lock_guard lock(d->mutex);
     if (d->fd < 0 || d->closing || d->writeFd < 0)
         return;
@@ -332,7 +333,7 @@ void CComPort::Write(const QByteArray& text) {
 void CComPort::Close() {
     d->events->Detach();
     std::lock_guard lock(d->mutex);
-    d->writeSlot = QByteArray();
+    d->writeSlot.clear();
     d->writePending = false;
     if (d->thread.joinable() && d->threadAlive) {
         d->closing = true;
@@ -354,7 +355,7 @@ bool CComPort::IsOpen() const {
     return d->fd >= 0 && !d->closing;
 }
 
-QString CComPort::PortName() const {
+std::string CComPort::PortName() const {
     std::lock_guard lock(d->mutex);
     return d->portName;
 }

@@ -1,9 +1,10 @@
-#include "MeterSim.h"
+#include "metersim/MeterSim.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -43,8 +44,9 @@ QString ReadLink(const QString& path) {
 
 struct MeterSimulator::Impl {
     explicit Impl(Options o)
-        : options(std::move(o)), records(MakeRecords(options.records, options.seed,
-                                                     options.emptySlots, options.testDates)) {}
+        : options(std::move(o)),
+          records(MakeRecords(options.records, options.seed, options.emptySlots, options.testDates,
+                              options.spread)) {}
 
     const Options options;
 
@@ -239,6 +241,14 @@ void MeterSimulator::Impl::Run() {
                 c.offset += written;
                 if (c.offset >= c.bytes.size())
                     output.pop_front();
+                if (output.empty() && options.stampDrained) {
+                    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch());
+                    std::printf("drained %llu %lld\n",
+                                static_cast<unsigned long long>(bytesWritten),
+                                static_cast<long long>(now.count()));
+                    std::fflush(stdout);
+                }
                 if (options.byteDelayUs > 0)
                     nextByte = Clock::now() + std::chrono::microseconds(options.byteDelayUs);
             }

@@ -22,13 +22,20 @@ struct DateRange {
     QDate last;
 };
 
+// How the powers are spread. Uniform: any of four wavelengths, -5.00 .. -45.00 dBm (the tests'
+// data). Pon: as a field technician finds them on a PON: mostly 1490 nm downstream around
+// -20 dBm, a few of them too weak for class B+ (below -27 dBm), 1310 nm upstream around
+// -20 dBm and some 1550 nm video overlay around -5 dBm (the demo meter's data).
+enum class PowerSpread { Uniform, Pon };
+
 // count records, the same for the same seed on every machine; the positions listed in
 // emptySlots are empty slots. Without testDates the test times fall on any day of the years
 // 2010 .. 2029 in no order; with it they fall in that range and rise with the position, as a meter
 // stores them when they are tested.
 std::vector<StoredRecord> MakeRecords(int count, std::uint32_t seed,
                                       const std::vector<int>& emptySlots = {},
-                                      const std::optional<DateRange>& testDates = {});
+                                      const std::optional<DateRange>& testDates = {},
+                                      PowerSpread spread = PowerSpread::Uniform);
 
 // "2026-09-01..2026-11-30" (ISO dates, the first not after the last, years 2000 .. 2099), as the
 // simulator program takes it; nullopt for anything else.

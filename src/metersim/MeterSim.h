@@ -9,7 +9,7 @@
 // end text, or the single byte "H" when none is stored; "E A\r" deletes all and "E nnnn\r" the
 // record at that position, both answered "E"; "T yy/mm/dd hh:mm:ss\r" -> "设置成功$", or
 // "设置失败$" when malformed. Anything else is counted and not answered.
-#include "MeterRecords.h"
+#include "metersim/MeterRecords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +26,7 @@ struct Options {
     std::uint32_t seed = 1;             // the records follow from it
     std::vector<int> emptySlots;        // positions holding an empty slot ("00/00/00" time)
     std::optional<DateRange> testDates; // the days the records were tested (unset: 2010 .. 2029)
+    PowerSpread spread = PowerSpread::Uniform; // how the records' powers are spread
     int byteDelayUs = 0;                // pause after every byte sent; 0 = as fast as the pty takes
     int answerProbe = 0;                // 0: answer every probe; k: only the k-th since start
     int replyDelayMs = 0;               // wait this long before every reply
@@ -33,6 +34,9 @@ struct Options {
     std::int64_t vanishAfterBytes = -1; // close the master after this many bytes sent (-1: never)
     bool noise = false;                 // two zero bytes and a GBK lead byte before "$" in texts
     QString linkPath;                   // symlink to the slave, replaced atomically at every start
+    // Print "drained <bytes sent> <Unix time in microseconds>" on standard output whenever the
+    // last queued byte has been written (the benchmarks' time of the meter's last byte).
+    bool stampDrained = false;
 };
 
 class MeterSimulator {
