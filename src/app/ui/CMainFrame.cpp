@@ -18,7 +18,7 @@
 #include "session/CMeterSession.h"
 #include "teamsync/SyncTexts.h"
 #include "teamsync/ui/CTeamServerDialog.h"
-#include "teamsync/ui/CTeamSync.h"
+#include "teamsync/CTeamSync.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 

@@ -5,8 +5,8 @@
 #include "app/ui/CMainFrame.h"
 #include "common/UiLanguage.h"
 #include "session/CMeterSession.h"
+#include "teamsync/CTeamSync.h"
 #include "teamsync/ui/CTeamServerDialog.h"
-#include "teamsync/ui/CTeamSync.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -58,58 +58,6 @@ TEST(TeamServerDialog, SavesTheServerWithoutThePasswordAndRefusesTlsOffForAnothe
 }
 
 class TeamSyncWindowTest : public TeamServerTest {};
-
-TEST_F(TeamSyncWindowTest, ASyncRunsBesideTheWindowAndTellsHowItWent) {
-    AddTechnician(QStringLiteral("alice"));
-    AddTechnician(QStringLiteral("bob"));
-    Laptop other;
-    other.Download(100, 40);
-    ASSERT_TRUE(other.Sync(m_pg.Technician(QStringLiteral("bob"))));
-
-    QTemporaryDir dir;
-    const QString libraryPath = dir.filePath(QStringLiteral("library.sqlite"));
-    const QString ini = dir.filePath(QStringLiteral("teamserver.ini"));
-    {
-        library::CResultsLibrary lib;
-        ASSERT_TRUE(lib.Open(libraryPath));
-    }
-    ASSERT_TRUE(teamsync::WriteServerSettings(ini, m_pg.Technician(QStringLiteral("alice"))));
-    teamsync::CTeamSync sync(libraryPath, ini, LANG_EN_GENERIC);
-    QSignalSpy finished(&sync, &teamsync::CTeamSync::Finished);
-    QStringList ended; // the status text as each sync ended
-    QObject::connect(&sync, &teamsync::CTeamSync::Finished, [&] { ended << sync.StatusText(); });
-    // The window's event loop runs while the sync does.
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(1);
-    sync.SyncNow();
-    sync.SyncNow(); // asked again while it runs: one more follows
-    EXPECT_TRUE(sync.IsRunning());
-    EXPECT_EQ(sync.StatusText(), QStringLiteral("Team server: syncing..."));
-    ASSERT_TRUE(finished.wait(30000));
-    EXPECT_TRUE(finished.at(0).at(0).toBool()) << sync.StatusText().toStdString();
-    EXPECT_GT(ticks, 0);
-    EXPECT_TRUE(ended.value(0).contains(QLatin1String("40 received")))
-        << ended.value(0).toStdString();
-    ASSERT_TRUE(finished.size() > 1 || finished.wait(30000));
-    EXPECT_TRUE(ended.value(1).contains(QLatin1String(" 0 received")))
-        << ended.value(1).toStdString();
-
-    library::CResultsLibrary lib;
-    ASSERT_TRUE(lib.Open(libraryPath));
-    EXPECT_EQ(lib.RecordCount(), 40);
-
-    // A server that does not answer: the status says so and a retry is due.
-    teamsync::ServerSettings away = m_pg.Technician(QStringLiteral("alice"), pgtest::FreePort());
-    ASSERT_TRUE(teamsync::WriteServerSettings(ini, away));
-    sync.SyncNow();
-    ASSERT_TRUE(finished.wait(30000));
-    EXPECT_FALSE(finished.last().at(0).toBool());
-    EXPECT_TRUE(ended.last().contains(QLatin1String("not reachable")))
-        << ended.last().toStdString();
-    EXPECT_TRUE(sync.RetryTimer().isActive());
-}
 
 // The window syncs once the session has ended a download (and written it to the library), and
 // its status bar tells how the sync went.

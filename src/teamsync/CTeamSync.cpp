@@ -1,79 +1,50 @@
-#include "teamsync/ui/CTeamSync.h"
+#include "teamsync/CTeamSync.h"
 
 #include "teamsync/LibraryLocalSide.h"
 #include "teamsync/PasswordStore.h"
 #include "teamsync/SyncTexts.h"
 
 #include <QMetaObject>
-#include <mutex>
+#include <utility>
 
 namespace teamsync {
-namespace {
 
-// Calls that Qt carries between the two threads are posted under this mutex, and each one takes
-// it first (EnterHandOver) before it reads what it carries: ThreadSanitizer then sees the hand-over
-// that Qt's own event queue makes (Qt is not instrumented). Never destroyed.
-std::mutex& HandOverMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
+// The queued calls between the threads name their method instead of carrying a function object:
+// Qt allocates a posted function object on the posting thread and reads it on the other one
+// through its own event queue, which ThreadSanitizer cannot see (Qt is not instrumented). A call
+// by name carries nothing of ours; the data goes through the hand-over's std::mutex.
 
-void EnterHandOver() {
-    const std::lock_guard lock(HandOverMutex());
-}
-
-} // namespace
-
-CSyncWorker::CSyncWorker(QString libraryPath, CTeamSync* reply)
-    : m_libraryPath(std::move(libraryPath)), m_reply(reply) {}
+CSyncWorker::CSyncWorker(QString libraryPath, SyncHandOver* handOver, const std::atomic<bool>* stop,
+                         QObject* owner)
+    : m_libraryPath(std::move(libraryPath)), m_handOver(handOver), m_stop(stop), m_owner(owner) {}
 CSyncWorker::~CSyncWorker() = default;
 
-void CSyncWorker::Request(const ServerSettings& settings, const QByteArray& password) {
-    std::lock_guard lock(m_handOver);
-    m_settings = settings;
-    m_password = password;
-}
-
-void CSyncWorker::Run() {
+void CSyncWorker::RunHandedOver() {
     ServerSettings settings;
     QByteArray password;
     {
-        std::lock_guard lock(m_handOver);
-        settings = m_settings;
-        password = m_password;
-        m_password.clear();
+        const std::lock_guard lock(m_handOver->mutex);
+        settings = m_handOver->settings;
+        password = std::exchange(m_handOver->password, QByteArray());
     }
     if (!m_local)
         m_local = std::make_unique<CLibraryLocalSide>(m_libraryPath);
     SyncReport report;
     SyncLimits limits;
-    limits.stop = &m_stop;
+    limits.stop = m_stop;
     const SyncOutcome outcome = RunSync(*m_local, settings, password, &report, limits);
     {
-        std::lock_guard lock(m_handOver);
-        m_outcome = outcome;
-        m_report = report;
+        const std::lock_guard lock(m_handOver->mutex);
+        m_handOver->outcome = outcome;
+        m_handOver->report = report;
     }
-    const std::lock_guard handOver(HandOverMutex());
-    QMetaObject::invokeMethod(
-        m_reply,
-        [reply = m_reply] {
-            EnterHandOver();
-            reply->Done();
-        },
-        Qt::QueuedConnection);
-}
-
-void CSyncWorker::TakeResult(SyncOutcome* outcome, SyncReport* report) {
-    std::lock_guard lock(m_handOver);
-    *outcome = m_outcome;
-    *report = m_report;
+    QMetaObject::invokeMethod(m_owner, "SyncEnded", Qt::QueuedConnection);
 }
 
 CTeamSync::CTeamSync(QString libraryPath, QString settingsPath, UiLanguage language,
                      QObject* parent)
     : QObject(parent), m_settingsPath(std::move(settingsPath)), m_language(language) {
-    m_worker = new CSyncWorker(std::move(libraryPath), this);
+    m_worker = new CSyncWorker(std::move(libraryPath), &m_handOver, &m_stop, this);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("team sync"));
@@ -84,8 +55,9 @@ CTeamSync::CTeamSync(QString libraryPath, QString settingsPath, UiLanguage langu
 }
 
 CTeamSync::~CTeamSync() {
-    // A sync under way stops at its next wait (the window does not wait for the server).
-    m_worker->Stop();
+    // A sync under way stops at its next wait (the window does not wait for the server); its
+    // result, posted to this object, goes with it.
+    m_stop = true;
     m_thread.quit();
     m_thread.wait();
 }
@@ -108,22 +80,29 @@ void CTeamSync::SyncNow() {
     Q_EMIT StatusChanged(m_status);
     // The secret store answers on this thread; the sync then runs on the worker's.
     ReadPasswordInBackground(ServerKey(settings), this, [this, settings](const PasswordResult& r) {
-        m_worker->Request(settings, r.ok ? r.password : QByteArray());
-        const std::lock_guard handOver(HandOverMutex());
-        QMetaObject::invokeMethod(
-            m_worker,
-            [worker = m_worker] {
-                EnterHandOver();
-                worker->Run();
-            },
-            Qt::QueuedConnection);
+        m_pendingSettings = settings;
+        m_pendingPassword = r.ok ? r.password : QByteArray();
+        QMetaObject::invokeMethod(this, "HandOver", Qt::QueuedConnection);
     });
 }
 
-void CTeamSync::Done() {
+void CTeamSync::HandOver() {
+    {
+        const std::lock_guard lock(m_handOver.mutex);
+        m_handOver.settings = m_pendingSettings;
+        m_handOver.password = std::exchange(m_pendingPassword, QByteArray());
+    }
+    QMetaObject::invokeMethod(m_worker, "RunHandedOver", Qt::QueuedConnection);
+}
+
+void CTeamSync::SyncEnded() {
     SyncOutcome outcome;
     SyncReport report;
-    m_worker->TakeResult(&outcome, &report);
+    {
+        const std::lock_guard lock(m_handOver.mutex);
+        outcome = m_handOver.outcome;
+        report = m_handOver.report;
+    }
     m_bRunning = false;
     m_status = SyncStatusText(m_language, outcome, report, QDateTime::currentDateTime());
     Q_EMIT StatusChanged(m_status);
