@@ -111,8 +111,12 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PM_DOC_BUILD_D
                @ONLY)
 pm_gzip(${PM_DOC_BUILD_DIR}/changelog ${PM_DOC_BUILD_DIR}/changelog.gz)
 list(APPEND pm_compressed ${PM_DOC_BUILD_DIR}/changelog.gz)
+# The team server's administrator's document (pm3200-cli(1) points to it).
+pm_gzip(${PROJECT_SOURCE_DIR}/docs/team-server.md ${PM_DOC_BUILD_DIR}/team-server.md.gz)
+list(APPEND pm_compressed ${PM_DOC_BUILD_DIR}/team-server.md.gz)
 add_custom_target(pm3200_package_docs ALL DEPENDS ${pm_compressed})
 install(FILES ${PM_DOC_BUILD_DIR}/copyright ${PM_DOC_BUILD_DIR}/changelog.gz
+              ${PM_DOC_BUILD_DIR}/team-server.md.gz
         DESTINATION share/doc/pm3200)
 
 # The programs and files a package holds; scripts/package-check.sh builds only these.
@@ -150,6 +154,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite")
+# The team server: libpq and QtKeychain (also found by shlibdeps); a desktop secret store keeps
+# the server's password.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libpq5, libqt6keychain1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager | keepassxc")
 # The maintainer scripts carry an edited config.ini of the layout before 1.0.1 (a plain file
 # beside the program) over into the conffile.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles

@@ -136,7 +136,7 @@ function(pm_subsystem name)
         return()
     endif()
 
-    file(GLOB core_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    file(GLOB core_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
     if(WIN32)
         list(FILTER core_sources EXCLUDE REGEX "Posix\\.cpp$")
     else()

@@ -17,6 +17,7 @@ RUN_PACKAGES=(
     qt6-base-dev qt6-charts-dev qt6-serialport-dev libgl-dev
     qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
     libxlsxwriter-dev
+    libpq-dev qtkeychain-qt6-dev            # the team server: its client and the secret store
     fonts-wqy-microhei
 )
 DEV_PACKAGES=(
@@ -25,6 +26,7 @@ DEV_PACKAGES=(
     python3 python3-openpyxl poppler-utils
     desktop-file-utils appstream lintian shared-mime-info libglib2.0-bin
     g++-mingw-w64-x86-64-posix wine wine64 googletest
+    postgresql-15 openssl                   # the team server's tests start a throwaway server with TLS
 )
 
 only_run=false

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The whole test run: install what is missing, build and test the normal build; one clang build
 # with AddressSanitizer + UndefinedBehaviorSanitizer that runs the tests and then every fuzz
-# target for a bounded time; the serial and link tests under ThreadSanitizer. Fails on the first
-# failure. The configurations are the presets of CMakePresets.json. When mingw-w64 and Wine are
-# installed (the install script installs them), the serial layer is also cross-built for Windows
-# and its tests run under Wine against the meter simulator (scripts/windows-serial-check.sh).
+# target for a bounded time; the serial, link, meter session and team sync thread tests under
+# ThreadSanitizer. Fails on the first failure. The configurations are the presets of
+# CMakePresets.json. When mingw-w64 and Wine are installed (the install script installs them),
+# the serial layer is also cross-built for Windows and its tests run under Wine against the meter
+# simulator (scripts/windows-serial-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +32,7 @@ ctest --preset asan -j "$JOBS"
 step "fuzzing (${FUZZ_SECONDS}s per target, in the sanitizer build)"
 PM_FUZZ_BUILD_DIR=build-asan bash scripts/fuzz.sh "$FUZZ_SECONDS"
 
-step "ThreadSanitizer build (serial and link tests)"
+step "ThreadSanitizer build (serial, link, meter session and team sync thread tests)"
 cmake --preset tsan
 cmake --build --preset tsan -j "$JOBS"
 ctest --preset tsan -j "$JOBS"

@@ -77,5 +77,7 @@ int RunConvert(const QStringList& args, CliEnvironment& env);
 int RunPorts(const QStringList& args, CliEnvironment& env);
 int RunDoctor(const QStringList& args, CliEnvironment& env);
 int RunLibrary(const QStringList& args, CliEnvironment& env);
+int RunSync(const QStringList& args, CliEnvironment& env);
+int RunServer(const QStringList& args, CliEnvironment& env);
 
 } // namespace cli

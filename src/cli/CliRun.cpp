@@ -31,6 +31,8 @@ QString MainHelp() {
         "  convert IN OUT        convert a data file (.hif, .ref, .syf) to another kind\n"
         "  doctor                check why a meter cannot be found, and how to fix it\n"
         "  library export -o FILE  export records of the results library into a file\n"
+        "  sync                  sync the results library with the team server\n"
+        "  server init|add-team|add-technician  set up a team server (its administrator)\n"
         "\n"
         "Run 'pm3200-cli help <command>' or 'pm3200-cli <command> --help' for the options of a\n"
         "command; 'pm3200-cli -v' (--version) prints the version.\n"
@@ -45,6 +47,8 @@ QString MainHelp() {
         "  5  the meter refused the setting\n"
         "  6  the results library could not be opened, read or written (records that arrived\n"
         "     were not kept there; the message says how many)\n"
+        "  7  the team server could not be reached (or did not answer in time); sync again\n"
+        "  8  the team server refused (certificate or host name, login, permission)\n"
         "  129, 130, 143  a download ended by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: what arrived\n"
         "     is kept in the library and written to the file, said to be partial\n");
 }
@@ -268,6 +272,10 @@ int RunCli(const QStringList& args, CliEnvironment& env) {
         return RunDoctor(rest, env);
     if (command == QLatin1String("library"))
         return WithResult(command + QLatin1Char(' ') + rest.value(0), rest, env, RunLibrary);
+    if (command == QLatin1String("sync"))
+        return RunSync(rest, env);
+    if (command == QLatin1String("server"))
+        return RunServer(rest, env);
     if (command.startsWith(QLatin1Char('-'))) {
         console.Err(QStringLiteral("pm3200-cli: unknown option '%1' (name a command first)\nRun "
                                    "'pm3200-cli --help' for the commands.\n")

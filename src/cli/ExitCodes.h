@@ -18,6 +18,10 @@ enum ExitCode : int {
     EXIT_LIBRARY = 6,            // the results library could not be opened, read or written:
                                  // records that arrived were not kept there (the message says
                                  // how many)
+    EXIT_SERVER_UNREACHABLE = 7, // the team server could not be reached, the connection was lost
+                                 // or it did not answer in time (nothing is lost: sync again)
+    EXIT_SERVER_REFUSED = 8,     // the team server refused: certificate or host name, login,
+                                 // permission, or another error it answered with
     // A download ended by a signal: 128 + its number (SIGHUP 129, SIGINT 130, SIGTERM 143),
     // after what arrived was kept.
 };

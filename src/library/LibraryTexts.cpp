@@ -30,6 +30,7 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
         t.sourceDownload = QStringLiteral("历史数据下载");
         t.sourceRealTime = QStringLiteral("实时数据");
         t.sourceFile = QStringLiteral("数据文件");
+        t.sourceTeam = QStringLiteral("团队服务器");
         t.apply = QStringLiteral("筛选");
         t.reset = QStringLiteral("清除筛选");
         t.showInTextPage = QStringLiteral("在文本页显示");
@@ -78,6 +79,7 @@ LibraryTexts LoadLibraryTexts(UiLanguage language) {
     t.sourceDownload = QStringLiteral("History download");
     t.sourceRealTime = QStringLiteral("Real-time readings");
     t.sourceFile = QStringLiteral("Data file");
+    t.sourceTeam = QStringLiteral("Team server");
     t.apply = QStringLiteral("Filter");
     t.reset = QStringLiteral("Clear filter");
     t.showInTextPage = QStringLiteral("Show in the text page");
@@ -192,6 +194,8 @@ QString SourceKindText(const LibraryTexts& texts, SourceKind kind) {
         return texts.sourceRealTime;
     case SourceKind::DataFile:
         return texts.sourceFile;
+    case SourceKind::TeamServer:
+        return texts.sourceTeam;
     }
     return {};
 }

@@ -18,7 +18,7 @@ struct LibraryTexts {
     QStringList columns; // LIBRARY_COLUMNS titles
     QString testFrom, testTo, wavelength, description, source, verdict;
     QString anyWavelength, anySource, anyVerdict, pass, fail, noProfile;
-    QString sourceDownload, sourceRealTime, sourceFile;
+    QString sourceDownload, sourceRealTime, sourceFile, sourceTeam;
     QString apply, reset, showInTextPage, deleteFromLibrary, close;
     QString countFormat;  // "%1 records"
     QString countOne;     // the count of exactly one record

@@ -36,6 +36,8 @@ enum class SourceKind : int {
     HistoryDownload = 1, // the meter's history ("H"), with the port and when it began
     RealTime = 2,        // real-time readings from the meter, with the port
     DataFile = 3,        // a data file that was opened, with its path
+    TeamServer = 4,      // another device of the team, through the team server: port holds the
+                         // technician's login, path the device id
 };
 
 struct Source {

@@ -23,6 +23,8 @@ CommandNeeds NeedsOf(FrameCommand command) {
     case FrameCommand::ResultsLibrary: // the window refuses its Show during a download itself
     case FrameCommand::ConnectionCheck:
     case FrameCommand::PassFailLimits:
+    case FrameCommand::TeamSync: // in the background, beside anything
+    case FrameCommand::TeamServer:
         break;
     }
     return {};

@@ -3,9 +3,13 @@
 namespace {
 
 constexpr MenuItemLayout kCnFile[] = {
-    {ID_FILE_OPEN, "打开(&O)\tCtrl+O"},        {ID_FILE_SAVE, "保存(&S)\tCtrl+S"},
-    {ID_FILE_EXPORT, "导出(&E)\tCtrl+E"},      {ID_FILE_PRINT, "打印(&P)\tCtrl+P"},
-    {ID_RESULTS_LIBRARY, "测试结果库...(&L)"}, {ID_SEPARATOR, ""},
+    {ID_FILE_OPEN, "打开(&O)\tCtrl+O"},
+    {ID_FILE_SAVE, "保存(&S)\tCtrl+S"},
+    {ID_FILE_EXPORT, "导出(&E)\tCtrl+E"},
+    {ID_FILE_PRINT, "打印(&P)\tCtrl+P"},
+    {ID_RESULTS_LIBRARY, "测试结果库...(&L)"},
+    {ID_TEAM_SYNC, "与团队服务器同步(&T)"},
+    {ID_SEPARATOR, ""},
     {ID_APP_EXIT, "退出(&E)\tCtrl+E"},
 };
 constexpr MenuItemLayout kCnRead[] = {
@@ -17,6 +21,7 @@ constexpr MenuItemLayout kCnSet[] = {
     {ID_SET_CLOCK, "设置时钟(&Q)\tCtrl+Q"},
     {ID_SEPARATOR, ""},
     {ID_SET_LIMITS, "合格判定门限(&L)..."},
+    {ID_TEAM_SERVER, "团队服务器(&T)..."},
 };
 constexpr MenuItemLayout kCnHelp[] = {
     {ID_APP_ABOUT, "关于(&A)\tCtrl+A"},
@@ -31,9 +36,13 @@ constexpr MenuLayout kCnMenuBar[] = {
 };
 
 constexpr MenuItemLayout kEnFile[] = {
-    {ID_FILE_OPEN, "Open...(&O)\tCtrl+O"},          {ID_FILE_SAVE, "Save...(&S)\tCtrl+S"},
-    {ID_FILE_EXPORT, "Export.(&E)\tCtrl+E"},        {ID_FILE_PRINT, "Print..(&P)\tCtrl+P"},
-    {ID_RESULTS_LIBRARY, "Results library...(&L)"}, {ID_SEPARATOR, ""},
+    {ID_FILE_OPEN, "Open...(&O)\tCtrl+O"},
+    {ID_FILE_SAVE, "Save...(&S)\tCtrl+S"},
+    {ID_FILE_EXPORT, "Export.(&E)\tCtrl+E"},
+    {ID_FILE_PRINT, "Print..(&P)\tCtrl+P"},
+    {ID_RESULTS_LIBRARY, "Results library...(&L)"},
+    {ID_TEAM_SYNC, "Sync with team server"},
+    {ID_SEPARATOR, ""},
     {ID_APP_EXIT, "Exit...(&E)\tCtrl+E"},
 };
 constexpr MenuItemLayout kEnRead[] = {
@@ -45,6 +54,7 @@ constexpr MenuItemLayout kEnSet[] = {
     {ID_SET_CLOCK, "SetClock(&Q)\tCtrl+Q"},
     {ID_SEPARATOR, ""},
     {ID_SET_LIMITS, "Pass/fail limits..."},
+    {ID_TEAM_SERVER, "Team server..."},
 };
 constexpr MenuItemLayout kEnHelp[] = {
     {ID_APP_ABOUT, "About(&A)\tCtrl+A"},
@@ -172,6 +182,10 @@ FrameCommand CommandForId(int id) {
         return FrameCommand::ConnectionCheck;
     case ID_SET_LIMITS:
         return FrameCommand::PassFailLimits;
+    case ID_TEAM_SYNC:
+        return FrameCommand::TeamSync;
+    case ID_TEAM_SERVER:
+        return FrameCommand::TeamServer;
     default:
         return FrameCommand::None;
     }

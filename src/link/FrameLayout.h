@@ -35,6 +35,8 @@ enum FrameCommandId : int {
     ID_HELP_CONNECTION_CHECK = 32840, // Connection check, the last item of both Help menus
     ID_RESULTS_LIBRARY = 32900,       // Results library (File menus)
     ID_SET_LIMITS = 32841,            // Pass/fail limits (Set menu, both languages)
+    ID_TEAM_SYNC = 32901,             // Sync with team server (File menus)
+    ID_TEAM_SERVER = 32902,           // Team server settings (Set menus)
 };
 
 // Status bar indicators, pane 0 first.
@@ -69,6 +71,8 @@ enum class FrameCommand {
     ResultsLibrary,
     ConnectionCheck,
     PassFailLimits,
+    TeamSync,
+    TeamServer,
 };
 FrameCommand CommandForId(int id);
 

@@ -59,20 +59,35 @@ TEST_F(Docs, TheCompletionLoadsAndOffersEveryOptionOfEachCommand) {
     ASSERT_EQ(loaded.code, 0) << loaded.err.toStdString();
     EXPECT_TRUE(loaded.out.contains(QStringLiteral("-F _pm3200_cli pm3200-cli")));
 
-    const QStringList commands{"ports", "download", "delete", "set-clock", "convert", "doctor"};
+    // Each command, as the words that name it.
+    const QList<QStringList> commands{{"ports"},
+                                      {"download"},
+                                      {"delete"},
+                                      {"set-clock"},
+                                      {"convert"},
+                                      {"doctor"},
+                                      {"sync"},
+                                      {"server", "init"},
+                                      {"server", "add-team"},
+                                      {"server", "add-technician"}};
     const QStringList offered = Completions({QString()});
-    for (const QString& command : commands + QStringList{"library", "help"})
+    for (const QString& command : QStringList{"ports", "download", "delete", "set-clock", "convert",
+                                              "doctor", "library", "sync", "server", "help"})
         EXPECT_TRUE(offered.contains(command)) << command.toStdString();
+    const QStringList serverCommands = Completions({QStringLiteral("server"), QString()});
+    for (const QString& command : QStringList{"init", "add-team", "add-technician"})
+        EXPECT_TRUE(serverCommands.contains(command)) << command.toStdString();
 
     static const QRegularExpression longOption(QStringLiteral("(--[a-z][a-z-]*)"));
-    for (const QString& command : commands) {
-        SCOPED_TRACE(command.toStdString());
-        ASSERT_EQ(Run({command, "--help"}), cli::EXIT_OK);
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+        ASSERT_EQ(Run(command + QStringList{"--help"}), cli::EXIT_OK);
         QSet<QString> listed;
         for (auto it = longOption.globalMatch(m_console.out.mid(m_console.out.indexOf("Options:")));
              it.hasNext();)
             listed.insert(it.next().captured(1));
-        const QStringList completed = Completions({command, QStringLiteral("--")});
+        EXPECT_FALSE(listed.isEmpty());
+        const QStringList completed = Completions(command + QStringList{QStringLiteral("--")});
         for (const QString& option : listed)
             EXPECT_TRUE(completed.contains(option)) << option.toStdString();
     }
@@ -103,8 +118,9 @@ TEST_F(Docs, TheManualPagesFormatCleanlyAndListEveryExitCode) {
         EXPECT_TRUE(p.readAllStandardOutput().contains("EXIT STATUS"));
     }
     const QByteArray cli = ReadAll(kSource + QStringLiteral("/docs/man/pm3200-cli.1"));
-    for (int code : {cli::EXIT_OK, cli::EXIT_NOT_FOUND, cli::EXIT_USAGE, cli::EXIT_LINK_LOST,
-                     cli::EXIT_FILE, cli::EXIT_REFUSED})
+    for (int code :
+         {cli::EXIT_OK, cli::EXIT_NOT_FOUND, cli::EXIT_USAGE, cli::EXIT_LINK_LOST, cli::EXIT_FILE,
+          cli::EXIT_REFUSED, cli::EXIT_SERVER_UNREACHABLE, cli::EXIT_SERVER_REFUSED})
         EXPECT_TRUE(cli.contains(".TP\n.B " + QByteArray::number(code) + "\n")) << code;
 }
 

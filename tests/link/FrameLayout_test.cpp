@@ -25,12 +25,14 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
         EXPECT_STREQ(cn[i].title, cnTitles[i]);
         EXPECT_STREQ(en[i].title, enTitles[i]);
     }
-    // The original items, the results library after Print, and after Set clock the added
-    // separator and Pass/fail limits.
-    EXPECT_EQ(MenuIds(cn), (std::vector<int>{32794, 109, 32776, 32777, 32900, 0, 57665, 32803,
-                                             32806, 32807, 32800, 0, 32841, 32775, 32783, 32840}));
-    EXPECT_EQ(MenuIds(en), (std::vector<int>{32794, 109, 32776, 32777, 32900, 0, 57665, 61454,
-                                             61455, 61456, 32800, 0, 32841, 32775, 32783, 32840}));
+    // The original items, the results library and the team sync after Print, and after Set
+    // clock the added separator, Pass/fail limits and the team server.
+    EXPECT_EQ(MenuIds(cn),
+              (std::vector<int>{32794, 109, 32776, 32777, 32900, 32901, 0, 57665, 32803, 32806,
+                                32807, 32800, 0, 32841, 32902, 32775, 32783, 32840}));
+    EXPECT_EQ(MenuIds(en),
+              (std::vector<int>{32794, 109, 32776, 32777, 32900, 32901, 0, 57665, 61454, 61455,
+                                61456, 32800, 0, 32841, 32902, 32775, 32783, 32840}));
     EXPECT_STREQ(en[0].items[4].text, "Results library...(&L)");
     EXPECT_STREQ(cn[0].items[4].text, "测试结果库...(&L)");
     EXPECT_STREQ(en[2].items[2].text, "Pass/fail limits...");
@@ -38,7 +40,12 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
 
     // Texts exactly as they are shown, typos and key names included.
     EXPECT_STREQ(en[0].items[2].text, "Export.(&E)\tCtrl+E");
-    EXPECT_STREQ(en[0].items[6].text, "Exit...(&E)\tCtrl+E");
+    EXPECT_STREQ(en[0].items[7].text, "Exit...(&E)\tCtrl+E");
+    // The team server: File -> Sync with team server, Set -> Team server...
+    EXPECT_STREQ(en[0].items[5].text, "Sync with team server");
+    EXPECT_STREQ(cn[0].items[5].text, "与团队服务器同步(&T)");
+    EXPECT_STREQ(en[2].items[3].text, "Team server...");
+    EXPECT_STREQ(cn[2].items[3].text, "团队服务器(&T)...");
     EXPECT_STREQ(en[1].items[0].text, "ReadHistroyData(&W)\tCtrl+W");
     EXPECT_STREQ(en[3].items[1].text, "Help(&G)\tCtrl+G");
     EXPECT_STREQ(cn[1].items[0].text, "读取历史数据(&W)\tCtrl+W");
@@ -46,7 +53,8 @@ TEST(FrameLayout, MenuBarsHaveTheirTitlesIdsAndKeyNames) {
     // The connection check closes both Help menus; it and the pass/fail limits name no key.
     EXPECT_STREQ(en[3].items[2].text, "Connection check(&C)");
     EXPECT_STREQ(cn[3].items[2].text, "连接检查(&C)");
-    const std::set<int> added = {ID_HELP_CONNECTION_CHECK, ID_SET_LIMITS, ID_RESULTS_LIBRARY};
+    const std::set<int> added = {ID_HELP_CONNECTION_CHECK, ID_SET_LIMITS, ID_RESULTS_LIBRARY,
+                                 ID_TEAM_SYNC, ID_TEAM_SERVER};
     for (auto bar : {cn, en})
         for (const MenuLayout& m : bar)
             for (const MenuItemLayout& item : m.items)
@@ -192,7 +200,8 @@ TEST(FrameLayout, EveryCommandIdOfBothLanguages) {
     used.erase(ID_SEPARATOR);
     for (int id : used)
         EXPECT_NE(CommandForId(id), FrameCommand::None) << id;
-    EXPECT_EQ(used.size(), 23u); // the library, the connection check and the limits included
+    EXPECT_EQ(used.size(), 25u); // the library, the connection check, the limits and the team
+                                 // server included
 }
 
 TEST(FrameLayout, StatusBarIndicators) {

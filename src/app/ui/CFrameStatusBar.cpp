@@ -90,6 +90,16 @@ void CFrameStatusBar::HideLimitsText() {
         m_limitsPane->hide();
 }
 
+void CFrameStatusBar::ShowTeamText(const QString& text) {
+    if (!m_teamPane) {
+        m_teamPane = new QLabel(this);
+        m_teamPane->setObjectName(QStringLiteral("teamPane"));
+        m_teamPane->setTextFormat(Qt::PlainText);
+        addWidget(m_teamPane);
+    }
+    m_teamPane->setText(text);
+}
+
 bool CFrameStatusBar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         const LockKeyStates news = LockKeysFromKeyEvent(*static_cast<QKeyEvent*>(event));

@@ -2,7 +2,8 @@
 // The status bar of the main window. Pane 0 is the bar's own message area (the command
 // prompts); panes 1 to 4 follow: the link pane, exactly as wide as the text it shows, and the
 // CAPS, NUM and scroll lock indicators, which follow the key events where the platform carries
-// the lock states. Left of the link pane, the pass/fail counts, once they are first shown.
+// the lock states. Left of the link pane, the pass/fail counts, once they are first shown; in the
+// message area, the last team server sync once there was one (a command prompt covers it).
 //
 // Thread ownership: UI thread only.
 #include "app/ui/LockKeys.h"
@@ -32,6 +33,10 @@ public:
     void HideLimitsText();
     QLabel* LimitsPane() const { return m_limitsPane; }
 
+    // The last team server sync, left in the bar: the pane is created when first shown.
+    void ShowTeamText(const QString& text);
+    QLabel* TeamPane() const { return m_teamPane; }
+
 protected:
     // Key events anywhere in the program tell the lock key states.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,4 +52,5 @@ private:
     QLabel* m_scrollPane = nullptr;
     LockKeyStates m_lockStates;
     QLabel* m_limitsPane = nullptr; // created when first needed
+    QLabel* m_teamPane = nullptr;   // created by the first sync
 };

@@ -20,10 +20,15 @@
 #include "link/CommandRefusals.h"
 #include "link/Protocol.h"
 #include "session/CMeterSession.h"
+#include "teamsync/CTeamSync.h"
+#include "teamsync/SyncTexts.h"
+#include "teamsync/ui/CTeamServerDialog.h"
 #include "text/GbkCodec.h"
 #include "text/GbkText.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTimer>
@@ -101,6 +106,23 @@ CMainFrame::CMainFrame(QWidget* parent, Services services)
         OpenLibrary();
     m_pSession->AttachLibrary(m_pLibrary->Library());
     m_pLibrary->Follow(Recorder());
+
+    // The team server's syncs, in the background, with the settings beside the library: one
+    // after each download, once the session has written its end to the library. A demo's
+    // library in memory never syncs.
+    const QString libraryPath =
+        m_services.libraryPath ? m_services.libraryPath() : library::CResultsLibrary::DefaultPath();
+    const bool inMemory = libraryPath == QLatin1String(library::CResultsLibrary::kInMemory);
+    const QString settingsDir =
+        QFileInfo(inMemory ? library::CResultsLibrary::DefaultPath() : libraryPath).dir().path();
+    m_strTeamSettingsPath = QDir(settingsDir).filePath(QStringLiteral("teamserver.ini"));
+    if (!inMemory) {
+        m_pTeamSync = new teamsync::CTeamSync(libraryPath, m_strTeamSettingsPath, m_language, this);
+        connect(m_pTeamSync, &teamsync::CTeamSync::StatusChanged, m_wndStatusBar,
+                &CFrameStatusBar::ShowTeamText);
+        connect(m_pSession, &CMeterSession::HistoryDone, m_pTeamSync,
+                &teamsync::CTeamSync::SyncNow);
+    }
 }
 
 CMainFrame::~CMainFrame() {
@@ -164,6 +186,8 @@ void CMainFrame::OnCommand(int id) {
         {FrameCommand::ResultsLibrary, &CMainFrame::OnResultsLibrary},
         {FrameCommand::ConnectionCheck, &CMainFrame::OnConnectionCheck},
         {FrameCommand::PassFailLimits, &CMainFrame::OnPassFailLimits},
+        {FrameCommand::TeamSync, &CMainFrame::OnTeamSync},
+        {FrameCommand::TeamServer, &CMainFrame::OnTeamServer},
     };
     const FrameCommand command = CommandForId(id);
     for (const auto& [handled, handler] : kHandlers)
@@ -309,6 +333,24 @@ void CMainFrame::OnPassFailLimits() {
         m_services.runDialog(dialog);
     // Also after Cancel: a profile saved in the dialog may be the chosen one.
     ApplyLimitProfile();
+}
+
+void CMainFrame::OnTeamSync() {
+    if (!m_pTeamSync) {
+        (void)Box(teamsync::LoadSyncTexts(m_language).demoNoSync, false);
+        return;
+    }
+    if (!m_pTeamSync->IsSet()) {
+        (void)Box(teamsync::LoadSyncTexts(m_language).notSet, false);
+        return;
+    }
+    m_pTeamSync->SyncNow();
+}
+
+void CMainFrame::OnTeamServer() {
+    teamsync::CTeamServerDialog dialog(m_strTeamSettingsPath, m_language, this);
+    if (m_services.runDialog && m_services.runDialog(dialog) == QDialog::Accepted && m_pTeamSync)
+        m_pTeamSync->SyncNow();
 }
 
 // ---- What the session and the text data page report.

@@ -37,6 +37,9 @@ class CPM3200_ProjectView;
 namespace limits {
 class IProfileStore;
 }
+namespace teamsync {
+class CTeamSync;
+}
 
 class CMainFrame : public QMainWindow, public IPageStatusPane {
     Q_OBJECT
@@ -116,6 +119,12 @@ public:
     // Set -> Pass/fail limits: the limits dialog on the profile store; afterwards the text data
     // page is judged by the profile chosen (or not at all).
     void OnPassFailLimits();
+    // File -> Sync with team server: a sync in the background (the status bar tells how it
+    // went); Set -> Team server...: the server's settings. Without a server set, Sync says where
+    // to set one.
+    void OnTeamSync();
+    void OnTeamServer();
+    teamsync::CTeamSync* TeamSync() const { return m_pTeamSync; }
 
     // Pass/fail limits. The store keeps the user profiles and the chosen one (not owned; the
     // application creates it and keeps it longer than the window; null: only the built-in
@@ -183,7 +192,9 @@ private:
     // Declared before everything that uses it, so that it goes last.
     std::unique_ptr<library::CLibraryWiring> m_pLibrary;
     Hooks m_hooks;
-    CMeterSession* m_pSession = nullptr; // child of the window
+    CMeterSession* m_pSession = nullptr;        // child of the window
+    teamsync::CTeamSync* m_pTeamSync = nullptr; // child of the window; none for a demo
+    QString m_strTeamSettingsPath;              // the team server's settings (teamserver.ini)
     std::unique_ptr<CMeterCommands> m_pMeterCommands;
 
     QByteArray m_strLanguage;

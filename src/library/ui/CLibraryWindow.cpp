@@ -45,6 +45,7 @@ CLibraryWindow::CLibraryWindow(CResultsLibrary& library, UiLanguage language, Ho
     m_sourceKind->addItem(m_texts.sourceDownload, static_cast<int>(SourceKind::HistoryDownload));
     m_sourceKind->addItem(m_texts.sourceRealTime, static_cast<int>(SourceKind::RealTime));
     m_sourceKind->addItem(m_texts.sourceFile, static_cast<int>(SourceKind::DataFile));
+    m_sourceKind->addItem(m_texts.sourceTeam, static_cast<int>(SourceKind::TeamServer));
     m_source = new QLineEdit(this);
     m_source->setPlaceholderText(m_texts.source);
     m_verdict = new QComboBox(this);

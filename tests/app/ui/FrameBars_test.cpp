@@ -71,14 +71,24 @@ TEST_F(FrameBars, MenuBarByLanguage) {
 TEST_F(FrameBars, EnglishMenuItemsExactly) {
     CMainFrame& frame = Make("3");
     const std::vector<MenuItem> expected = {
-        {32794, "Open...(&O)\tCtrl+O"},    {109, "Save...(&S)\tCtrl+S"},
-        {32776, "Export.(&E)\tCtrl+E"},    {32777, "Print..(&P)\tCtrl+P"},
-        {32900, "Results library...(&L)"}, {0, ""},
-        {57665, "Exit...(&E)\tCtrl+E"},    {61454, "ReadHistroyData(&W)\tCtrl+W"},
-        {61455, "DeleteAll(&X)\tCtrl+X"},  {61456, "DelSelected(&S)\tCtrl+S"},
-        {32800, "SetClock(&Q)\tCtrl+Q"},   {0, ""}, // added: the pass/fail limits
-        {32841, "Pass/fail limits..."},    {32775, "About(&A)\tCtrl+A"},
-        {32783, "Help(&G)\tCtrl+G"},       {32840, "Connection check(&C)"},
+        {32794, "Open...(&O)\tCtrl+O"},
+        {109, "Save...(&S)\tCtrl+S"},
+        {32776, "Export.(&E)\tCtrl+E"},
+        {32777, "Print..(&P)\tCtrl+P"},
+        {32900, "Results library...(&L)"},
+        {32901, "Sync with team server"}, // added: the team server
+        {0, ""},
+        {57665, "Exit...(&E)\tCtrl+E"},
+        {61454, "ReadHistroyData(&W)\tCtrl+W"},
+        {61455, "DeleteAll(&X)\tCtrl+X"},
+        {61456, "DelSelected(&S)\tCtrl+S"},
+        {32800, "SetClock(&Q)\tCtrl+Q"},
+        {0, ""}, // added: the pass/fail limits and the team server
+        {32841, "Pass/fail limits..."},
+        {32902, "Team server..."},
+        {32775, "About(&A)\tCtrl+A"},
+        {32783, "Help(&G)\tCtrl+G"},
+        {32840, "Connection check(&C)"},
     };
     EXPECT_EQ(MenuItems(frame), expected);
 }

@@ -67,6 +67,10 @@ std::string Expected(FrameCommand command) {
         return "CConnectionCheckDialog ";
     case FrameCommand::PassFailLimits:
         return "CDialogLimits ";
+    case FrameCommand::TeamSync:
+        return "box "; // no team server set: where to set one
+    case FrameCommand::TeamServer:
+        return "teamsync::CTeamServerDialog ";
     case FrameCommand::LinkStatus:
     case FrameCommand::None:
         break;
@@ -110,9 +114,9 @@ TEST_F(FrameCommands, EveryMenuAndToolbarEntryReachesItsHandler) {
             EXPECT_EQ(Observed(*this), Expected(CommandForId(id)));
             ++triggered;
         }
-        // Menu items (the results library, the connection check and the pass/fail limits too)
-        // and toolbar buttons.
-        EXPECT_EQ(triggered, 14 + 10);
+        // Menu items (the results library, the connection check, the pass/fail limits and the
+        // team server too) and toolbar buttons.
+        EXPECT_EQ(triggered, 16 + 10);
         EXPECT_EQ(m_portCloses, 0);
     }
 }
