@@ -3,9 +3,12 @@
 
 #include "app/ui/CFrameStatusBar.h"
 #include "app/ui/CMainFrame.h"
+#include "common/MessageBoxSeam.h"
 #include "common/UiLanguage.h"
+#include "library/ResultsLibrary.h"
 #include "session/CMeterSession.h"
 #include "teamsync/CTeamSync.h"
+#include "teamsync/SyncTexts.h"
 #include "teamsync/ui/CTeamServerDialog.h"
 
 #include <QCheckBox>
@@ -96,6 +99,37 @@ TEST_F(TeamSyncWindowTest, TheWindowSyncsWhenTheSessionEndsADownload) {
             << pane->text().toStdString();
         EXPECT_EQ(frame.Library().RecordCount(), 7);
     }
+    SetConfigFilePathOverride(QString());
+}
+
+// A demo's library is in memory: the window makes no sync of it, and Sync says why.
+TEST(TeamSyncWindow, ADemoLibraryInMemoryNeverSyncs) {
+    QTemporaryDir dir;
+    {
+        QFile config(dir.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[config]\r\nlanguage=3\r\n"); // English
+    }
+    SetConfigFilePathOverride(dir.filePath(QStringLiteral("config.ini")));
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return MsgAnswer::Ok;
+    });
+    CMainFrame::Services services = CMainFrame::DefaultServices();
+    services.libraryPath = [] { return QString::fromLatin1(library::CResultsLibrary::kInMemory); };
+    services.closePort = [] {};
+    services.quit = [] {};
+    {
+        CMainFrame frame(nullptr, services);
+        EXPECT_EQ(frame.TeamSync(), nullptr);
+        Q_EMIT frame.Session().HistoryDone(); // nothing to sync, nothing shown
+        EXPECT_EQ(frame.FrameStatusBar().TeamPane(), nullptr);
+        frame.OnTeamSync();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, teamsync::LoadSyncTexts(LANG_EN_GENERIC).demoNoSync);
+    }
+    SetMessageBoxHandler(previous);
     SetConfigFilePathOverride(QString());
 }
 
