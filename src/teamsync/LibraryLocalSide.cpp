@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 
 namespace teamsync {
 namespace {
@@ -235,12 +236,20 @@ SyncOutcome CLibraryLocalSide::Pushed(const QString& server) {
             size_t end = i;
             while (end < m_planned.size() && m_planned[end].kind == CHANGE_STORED)
                 ++end;
+            // In the order of the table's key (random bytes): SQLite then fills its pages one
+            // after the other. The same ident twice keeps its order (the later one wins).
+            std::vector<size_t> order(end - i);
+            for (size_t k = 0; k < order.size(); ++k)
+                order[k] = i + k;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return m_planned[a].ident < m_planned[b].ident;
+            });
             Outcome written = library::ExecEach(
                 m_library.Database(), m_path, m_library.NativeStatements(),
                 QStringLiteral("INSERT OR REPLACE INTO sync_pushed (ident, record_id, uid, no, "
                                "description) VALUES (?, ?, ?, ?, ?)"),
                 end - i, [&](size_t k, QVariantList* v) {
-                    const Planned& s = m_planned[i + k];
+                    const Planned& s = m_planned[order[k]];
                     *v = {s.ident, s.recordId, s.uid, s.no, s.description};
                 });
             if (!written) {
@@ -408,6 +417,9 @@ SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, Ap
             uids.emplace_back(id, c.uid);
         remembered.emplace_back(c.ident, id);
     }
+    // The notes in the order of their key, as a push writes them (the first of an ident stays).
+    std::stable_sort(remembered.begin(), remembered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     const bool native = m_library.NativeStatements();
     Outcome written = library::ExecEach(m_library.Database(), m_path, native,
                                         QStringLiteral("UPDATE records SET uid = ? WHERE id = ?"),
