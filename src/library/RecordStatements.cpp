@@ -436,4 +436,55 @@ FailureKind FailureKindOfSqlite(int code) {
     }
 }
 
+Outcome ExecEach(const QSqlDatabase& db, const QString& path, bool native, const QString& sql,
+                 size_t count, const std::function<void(size_t, QVariantList*)>& bind) {
+    if (count == 0)
+        return Outcome::Success();
+    QVariantList values;
+    sqlite3* handle = native ? HandleOf(db) : nullptr;
+    if (!handle) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            return Outcome::Failure(
+                FailureKind::Io,
+                QStringLiteral("writing to the library (%1): %2").arg(path, q.lastError().text()));
+        for (size_t i = 0; i < count; ++i) {
+            values.clear();
+            bind(i, &values);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            if (!q.exec())
+                return Outcome::Failure(FailureKind::Io,
+                                        QStringLiteral("writing to the library (%1): %2")
+                                            .arg(path, q.lastError().text()));
+        }
+        return Outcome::Success();
+    }
+    auto failed = [&] {
+        return Outcome::Failure(FailureKindOfSqlite(sqlite3_extended_errcode(handle)),
+                                QStringLiteral("writing to the library (%1): %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
+                                sqlite3_extended_errcode(handle));
+    };
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK)
+        return failed();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    for (size_t i = 0; i < count; ++i) {
+        values.clear();
+        bind(i, &values);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        BindValues(stmt, values);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            return failed();
+    }
+    return Outcome::Success();
+}
+
 } // namespace library

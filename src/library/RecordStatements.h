@@ -96,6 +96,13 @@ Outcome SelectCellsNative(
     const QSqlDatabase& db, const QString& path, const QString& sql, const QVariantList& values,
     const std::function<bool(const std::array<QByteArrayView, MEASUREMENT_COLUMNS>&)>& visit);
 
+// Runs one statement `count` times in a row, with the values bind(i, &values) gives for the
+// i-th run (bound in order as SelectIdsNative binds them), prepared once: through SQLite's own
+// interface when `native` (and usable), else through Qt SQL. Rows it selects are ignored. For
+// writes of many rows in the caller's transaction. Failure: the first run that failed.
+Outcome ExecEach(const QSqlDatabase& db, const QString& path, bool native, const QString& sql,
+                 size_t count, const std::function<void(size_t, QVariantList*)>& bind);
+
 // The kind of failure an SQLite result code stands for.
 FailureKind FailureKindOfSqlite(int code);
 

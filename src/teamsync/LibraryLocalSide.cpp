@@ -1,11 +1,13 @@
 #include "teamsync/LibraryLocalSide.h"
 
+#include "library/RecordStatements.h"
 #include "library/RecordValues.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 
 namespace teamsync {
 namespace {
@@ -23,6 +25,12 @@ QString DeviceText(const QByteArray& sixteen) {
     return QUuid::fromRfc4122(sixteen).toString(QUuid::WithoutBraces);
 }
 
+// What this library notes of a record the server has (from a pull): its ident and its row.
+const char kRemember[] =
+    "INSERT OR IGNORE INTO sync_pushed (ident, record_id, uid, no, description, marked_at) "
+    "SELECT ?, id, uid, coalesce(no, x''), coalesce(description, x''), deleted_in_meter_at "
+    "FROM records WHERE id = ?";
+
 QByteArray NotNull(const QByteArray& b) {
     return b.isNull() ? QByteArray("") : b;
 }
@@ -30,9 +38,7 @@ QByteArray NotNull(const QByteArray& b) {
 } // namespace
 
 CLibraryLocalSide::CLibraryLocalSide(QString libraryPath) : m_path(std::move(libraryPath)) {}
-CLibraryLocalSide::~CLibraryLocalSide() {
-    m_remember.reset();
-}
+CLibraryLocalSide::~CLibraryLocalSide() = default;
 
 SyncOutcome CLibraryLocalSide::Fail(const QString& what, const QString& error) const {
     return SyncOutcome::Failure(SyncFailure::Library,
@@ -216,26 +222,43 @@ SyncOutcome CLibraryLocalSide::Pushed(const QString& server) {
     Outcome begun = m_library.Begin();
     if (!begun)
         return SyncOutcome::Failure(SyncFailure::Library, begun.Detail());
-    QSqlQuery stored(m_library.Database());
-    stored.prepare(QStringLiteral(
-        "INSERT OR REPLACE INTO sync_pushed (ident, record_id, uid, no, description) "
-        "VALUES (?, ?, ?, ?, ?)"));
     QSqlQuery edit(m_library.Database());
     QSqlQuery mark(m_library.Database());
     mark.prepare(QStringLiteral("UPDATE sync_pushed SET marked_at = ? WHERE ident = ?"));
     QSqlQuery removed(m_library.Database());
     removed.prepare(QStringLiteral("DELETE FROM sync_pushed WHERE ident = ?"));
-    for (const Planned& p : m_planned) {
+    for (size_t i = 0; i < m_planned.size(); ++i) {
+        const Planned& p = m_planned[i];
         bool ok = true;
         switch (p.kind) {
-        case CHANGE_STORED:
-            stored.addBindValue(p.ident);
-            stored.addBindValue(p.recordId);
-            stored.addBindValue(p.uid);
-            stored.addBindValue(p.no);
-            stored.addBindValue(p.description);
-            ok = stored.exec();
+        case CHANGE_STORED: {
+            // A run of stored records (most of a push): one prepared statement for all of them.
+            size_t end = i;
+            while (end < m_planned.size() && m_planned[end].kind == CHANGE_STORED)
+                ++end;
+            // In the order of the table's key (random bytes): SQLite then fills its pages one
+            // after the other. The same ident twice keeps its order (the later one wins).
+            std::vector<size_t> order(end - i);
+            for (size_t k = 0; k < order.size(); ++k)
+                order[k] = i + k;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return m_planned[a].ident < m_planned[b].ident;
+            });
+            Outcome written = library::ExecEach(
+                m_library.Database(), m_path, m_library.NativeStatements(),
+                QStringLiteral("INSERT OR REPLACE INTO sync_pushed (ident, record_id, uid, no, "
+                               "description) VALUES (?, ?, ?, ?, ?)"),
+                end - i, [&](size_t k, QVariantList* v) {
+                    const Planned& s = m_planned[order[k]];
+                    *v = {s.ident, s.recordId, s.uid, s.no, s.description};
+                });
+            if (!written) {
+                m_library.Rollback();
+                return SyncOutcome::Failure(SyncFailure::Library, written.Detail());
+            }
+            i = end - 1;
             break;
+        }
         case CHANGE_EDIT:
             edit.prepare(p.column == COL_NO
                              ? QStringLiteral("UPDATE sync_pushed SET no = ?, no_at = ?, no_by = ? "
@@ -306,22 +329,6 @@ qint64 CLibraryLocalSide::SourceFor(const QByteArray& device, const QString& tec
     return id;
 }
 
-SyncOutcome CLibraryLocalSide::Remember(qint64 id, const QByteArray& ident) {
-    if (!m_remember) {
-        m_remember = std::make_unique<QSqlQuery>(m_library.Database());
-        m_remember->prepare(QStringLiteral(
-            "INSERT OR IGNORE INTO sync_pushed (ident, record_id, uid, no, description, marked_at) "
-            "SELECT ?, id, uid, coalesce(no, x''), coalesce(description, x''), deleted_in_meter_at "
-            "FROM records WHERE id = ?"));
-    }
-    QSqlQuery& m = *m_remember;
-    m.addBindValue(ident);
-    m.addBindValue(id);
-    if (!m.exec())
-        return Fail(QStringLiteral("writing to"), m.lastError().text());
-    return SyncOutcome::Success();
-}
-
 SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, ApplyCounts* counts) {
     const qint64 source = SourceFor(run.front().device, run.front().technician);
     if (source == 0)
@@ -363,8 +370,11 @@ SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, Ap
     copy.prepare(QStringLiteral(
         "SELECT id FROM records WHERE test_time_s IS ? AND same_key = ? AND wavelength = ? AND "
         "linear_power = ? AND log_power = ? AND test_time = ? AND occurrence = ?"));
-    QSqlQuery uid(m_library.Database());
-    uid.prepare(QStringLiteral("UPDATE records SET uid = ? WHERE id = ?"));
+    // The ids the records get here (written after the loop, each in one prepared statement).
+    std::vector<std::pair<qint64, QString>> uids;
+    std::vector<std::pair<QByteArray, qint64>> remembered;
+    uids.reserve(run.size());
+    remembered.reserve(run.size());
     for (size_t i = 0; i < run.size(); ++i) {
         const RemoteChange& c = run[i];
         qint64 id = ids[i];
@@ -402,16 +412,28 @@ SyncOutcome CLibraryLocalSide::ApplyStored(std::span<const RemoteChange> run, Ap
             }
             copy.finish();
         }
-        if (!c.uid.isEmpty() && id > lastId) {
-            // A record new here keeps the id it was given where it was measured.
-            uid.addBindValue(c.uid);
-            uid.addBindValue(id);
-            if (!uid.exec())
-                return Fail(QStringLiteral("writing to"), uid.lastError().text());
-        }
-        if (SyncOutcome o = Remember(id, c.ident); !o)
-            return o;
+        // A record new here keeps the id it was given where it was measured.
+        if (!c.uid.isEmpty() && id > lastId)
+            uids.emplace_back(id, c.uid);
+        remembered.emplace_back(c.ident, id);
     }
+    // The notes in the order of their key, as a push writes them (the first of an ident stays).
+    std::stable_sort(remembered.begin(), remembered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const bool native = m_library.NativeStatements();
+    Outcome written = library::ExecEach(m_library.Database(), m_path, native,
+                                        QStringLiteral("UPDATE records SET uid = ? WHERE id = ?"),
+                                        uids.size(), [&](size_t k, QVariantList* v) {
+                                            *v = {uids[k].second, uids[k].first};
+                                        });
+    if (written)
+        written =
+            library::ExecEach(m_library.Database(), m_path, native, QString::fromLatin1(kRemember),
+                              remembered.size(), [&](size_t k, QVariantList* v) {
+                                  *v = {remembered[k].first, remembered[k].second};
+                              });
+    if (!written)
+        return SyncOutcome::Failure(SyncFailure::Library, written.Detail());
     const qint64 added = m_library.RecordCount() - before;
     counts->added += static_cast<int>(added);
     counts->seen += static_cast<int>(run.size()) - static_cast<int>(added);

@@ -56,7 +56,6 @@ private:
     bool SetState(const QString& key, const QString& value);
     qint64 SourceFor(const QByteArray& device, const QString& technician);
     SyncOutcome ApplyStored(std::span<const RemoteChange> run, ApplyCounts* counts);
-    SyncOutcome Remember(qint64 id, const QByteArray& ident);
     SyncOutcome ApplyEdit(const RemoteChange& c, qint64 id, qint64 pushCursor, ApplyCounts* counts);
 
     QString m_path;
@@ -65,7 +64,6 @@ private:
     QString m_deviceText;
     QHash<QString, qint64> m_sources; // "device|technician" -> source id
     std::vector<Planned> m_planned;
-    std::unique_ptr<QSqlQuery> m_remember; // prepared once (applying many records)
     qint64 m_plannedThrough = 0;
 };
 

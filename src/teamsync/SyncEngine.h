@@ -28,7 +28,7 @@ struct SyncReport {
 
 struct SyncLimits {
     int pushBatch = 1000; // changes per push
-    int pullPage = 5000;  // changes per pull
+    int pullPage = 20000; // changes per pull (one local transaction each)
     // Set from another thread: the sync ends at its next wait for the server (the window
     // closing).
     const std::atomic<bool>* stop = nullptr;

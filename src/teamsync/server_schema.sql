@@ -171,24 +171,11 @@ DROP FUNCTION IF EXISTS pm3200.push(uuid, smallint[], bytea[], bigint[], bytea[]
 DROP FUNCTION IF EXISTS pm3200.push_batch(smallint[], bytea[], bigint[], bytea[], bytea[], bytea[],
                                           bytea[], bytea[], bytea[], smallint[], bytea[]);
 DROP FUNCTION IF EXISTS pm3200.pull(uuid, bigint, integer);
-
--- The changes of a push as rows, in the order sent (only the push function uses it).
-CREATE OR REPLACE FUNCTION pm3200.push_batch(
-    p_kinds smallint[], p_idents bytea[], p_at_ms bigint[], p_no bytea[], p_wavelength bytea[],
-    p_linear_power bytea[], p_log_power bytea[], p_test_time bytea[], p_description bytea[],
-    p_cols smallint[], p_texts bytea[], p_occurrences integer[], p_uids text[])
-    RETURNS TABLE (ord bigint, kind smallint, ident bytea, at_ms bigint, no bytea,
-                   wavelength bytea, linear_power bytea, log_power bytea, test_time bytea,
-                   description bytea, col smallint, text bytea, occurrence integer, uid text)
-    LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp
-AS $$
-    SELECT u.ord, u.kind, u.ident, u.at_ms, u.no, u.wavelength, u.linear_power, u.log_power,
-           u.test_time, u.description, u.col, u.text, u.occurrence, u.uid
-    FROM unnest(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power, p_log_power,
-                p_test_time, p_description, p_cols, p_texts, p_occurrences, p_uids)
-         WITH ORDINALITY AS u(kind, ident, at_ms, no, wavelength, linear_power, log_power,
-                              test_time, description, col, text, occurrence, uid, ord)
-$$;
+-- The changes of a push as rows: a function of their own until version 2 (which could not be
+-- inlined: the push now reads its arrays in place).
+DROP FUNCTION IF EXISTS pm3200.push_batch(smallint[], bytea[], bigint[], bytea[], bytea[], bytea[],
+                                          bytea[], bytea[], bytea[], smallint[], bytea[], integer[],
+                                          text[]);
 
 -- A push: the changes of one device, in one transaction, each at most once however often the
 -- same push is sent again. Parallel arrays, one element per change:
@@ -263,9 +250,11 @@ BEGIN
     -- removals this device had not pushed yet (each looked up by its key), numbered after the
     -- team's last number in the order of the push.
     WITH b AS MATERIALIZED (
-        SELECT * FROM pm3200.push_batch(p_kinds, p_idents, p_at_ms, p_no, p_wavelength,
-                                        p_linear_power, p_log_power, p_test_time, p_description,
-                                        p_cols, p_texts, p_occurrences, p_uids)
+        SELECT * FROM unnest(p_kinds, p_idents, p_at_ms, p_no, p_wavelength, p_linear_power,
+                             p_log_power, p_test_time, p_description, p_cols, p_texts,
+                             p_occurrences, p_uids)
+             WITH ORDINALITY AS u(kind, ident, at_ms, no, wavelength, linear_power, log_power,
+                                  test_time, description, col, text, occurrence, uid, ord)
     ), rec AS (
         INSERT INTO pm3200.records (team_id, ident, no, wavelength, linear_power, log_power,
                                     test_time, description, occurrence, uid, first_device)
@@ -460,9 +449,7 @@ BEGIN
     RETURN v_created;
 END
 $$;
-REVOKE ALL ON FUNCTION pm3200.add_team(text), pm3200.add_technician(text, text, text),
-    pm3200.push_batch(smallint[], bytea[], bigint[], bytea[], bytea[], bytea[], bytea[], bytea[],
-                      bytea[], smallint[], bytea[], integer[], text[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION pm3200.add_team(text), pm3200.add_technician(text, text, text) FROM PUBLIC;
 
-INSERT INTO pm3200.schema_version (singleton, version) VALUES (true, 1)
+INSERT INTO pm3200.schema_version (singleton, version) VALUES (true, 2)
     ON CONFLICT (singleton) DO UPDATE SET version = excluded.version;
