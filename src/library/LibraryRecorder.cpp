@@ -103,7 +103,7 @@ void CLibraryRecorder::AdoptLibraryRows(int firstRow, std::span<const qint64> id
         const int end = std::min(firstRow, m_store.RowCount());
         while (static_cast<int>(m_rows.size()) < end) {
             Slot* slot = nullptr;
-            TakeRow(static_cast<int>(m_rows.size()), m_last, &slot);
+            TakeRow(m_last, &slot);
             m_rows.push_back(slot);
         }
     }
@@ -137,7 +137,7 @@ quint32 CLibraryRecorder::SessionIndex(const std::shared_ptr<Session>& session) 
     return static_cast<quint32>(m_sessions.size());
 }
 
-void CLibraryRecorder::TakeRow(int row, const std::shared_ptr<Session>& session, Slot** slot) {
+void CLibraryRecorder::TakeRow(const std::shared_ptr<Session>& session, Slot** slot) {
     *slot = NewSlot();
     Slot& s = **slot;
     // Only the six record columns are records; rows nobody can place are not stored either.
@@ -166,14 +166,14 @@ void CLibraryRecorder::CatchUp(const std::shared_ptr<Session>& session) {
     if (m_nEmptySlots > 0) {
         for (size_t i = 0; i < m_rows.size(); ++i)
             if (!m_rows[i])
-                TakeRow(static_cast<int>(i), session, &m_rows[i]);
+                TakeRow(session, &m_rows[i]);
         m_nEmptySlots = 0;
     }
     if (static_cast<int>(m_rows.size()) > rows)
         m_rows.resize(static_cast<size_t>(rows)); // rows went without a word
     while (static_cast<int>(m_rows.size()) < rows) {
         Slot* slot = nullptr;
-        TakeRow(static_cast<int>(m_rows.size()), session, &slot);
+        TakeRow(session, &slot);
         m_rows.push_back(slot);
     }
     ScheduleFlush();

@@ -109,7 +109,7 @@ private:
     struct Pending;
 
     void CatchUp(const std::shared_ptr<Session>& session);
-    void TakeRow(int row, const std::shared_ptr<Session>& session, Slot** slot);
+    void TakeRow(const std::shared_ptr<Session>& session, Slot** slot);
     void ScheduleFlush();
     Outcome Write(std::span<const int> deletedRows, const QString& port);
     Outcome WriteRecords(size_t first, size_t count,

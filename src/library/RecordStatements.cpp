@@ -304,6 +304,30 @@ void BindValues(sqlite3_stmt* stmt, const QVariantList& values) {
     }
 }
 
+// SQLite's last error on this connection as a failure of "<doing> the library (<path>)".
+Outcome NativeFailure(sqlite3* handle, const char* doing, const QString& path) {
+    const int code = sqlite3_extended_errcode(handle);
+    return Outcome::Failure(
+        FailureKindOfSqlite(code),
+        QStringLiteral("%1 the library (%2): %3")
+            .arg(QLatin1String(doing), path, QString::fromUtf8(sqlite3_errmsg(handle))),
+        code);
+}
+
+using NativeStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// The statement prepared on this connection; empty when SQLite refused it.
+NativeStatement PrepareNative(sqlite3* handle, const QString& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return NativeStatement(stmt, sqlite3_finalize);
+}
+
 } // namespace
 
 Outcome IRecordStatements::SightNew(std::span<const qint64> ids, qint64 sourceId, qint64 seenAt) {
@@ -357,22 +381,15 @@ Outcome SelectIdsNative(const QSqlDatabase& db, const QString& path, const QStri
                         const QVariantList& values, std::vector<qint64>* ids) {
     ids->clear();
     sqlite3* handle = HandleOf(db);
-    auto failed = [&] {
-        return Outcome::Failure(FailureKindOfSqlite(sqlite3_extended_errcode(handle)),
-                                QStringLiteral("reading the library (%1): %2")
-                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
-                                sqlite3_extended_errcode(handle));
-    };
+    auto failed = [&] { return NativeFailure(handle, "reading", path); };
     if (!handle)
         return Outcome::Failure(
             FailureKind::Io,
             QStringLiteral("reading the library (%1): not an SQLite connection").arg(path));
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
-                           nullptr) != SQLITE_OK)
+    const NativeStatement owner = PrepareNative(handle, sql);
+    if (!owner)
         return failed();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    sqlite3_stmt* stmt = owner.get();
     BindValues(stmt, values);
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -392,18 +409,11 @@ Outcome SelectCellsNative(
         return Outcome::Failure(
             FailureKind::Io,
             QStringLiteral("reading the library (%1): not an SQLite connection").arg(path));
-    auto failed = [&] {
-        return Outcome::Failure(FailureKindOfSqlite(sqlite3_extended_errcode(handle)),
-                                QStringLiteral("reading the library (%1): %2")
-                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
-                                sqlite3_extended_errcode(handle));
-    };
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
-                           nullptr) != SQLITE_OK)
+    auto failed = [&] { return NativeFailure(handle, "reading", path); };
+    const NativeStatement owner = PrepareNative(handle, sql);
+    if (!owner)
         return failed();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    sqlite3_stmt* stmt = owner.get();
     BindValues(stmt, values);
     std::array<QByteArrayView, MEASUREMENT_COLUMNS> cells;
     int rc = SQLITE_ROW;
@@ -460,18 +470,11 @@ Outcome ExecEach(const QSqlDatabase& db, const QString& path, bool native, const
         }
         return Outcome::Success();
     }
-    auto failed = [&] {
-        return Outcome::Failure(FailureKindOfSqlite(sqlite3_extended_errcode(handle)),
-                                QStringLiteral("writing to the library (%1): %2")
-                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
-                                sqlite3_extended_errcode(handle));
-    };
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt,
-                           nullptr) != SQLITE_OK)
+    auto failed = [&] { return NativeFailure(handle, "writing to", path); };
+    const NativeStatement owner = PrepareNative(handle, sql);
+    if (!owner)
         return failed();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+    sqlite3_stmt* stmt = owner.get();
     for (size_t i = 0; i < count; ++i) {
         values.clear();
         bind(i, &values);

@@ -75,7 +75,7 @@ TEST_F(LibraryWindow, TheCountSaysOneRecordAndThenTwoRecords) {
     window.Present();
     auto* count = window.findChild<QLabel*>(QStringLiteral("count"));
     ASSERT_NE(count, nullptr);
-    QTest::qWaitFor([&] { return count->text() == QStringLiteral("1 record"); });
+    (void)QTest::qWaitFor([&] { return count->text() == QStringLiteral("1 record"); });
     EXPECT_EQ(count->text(), QStringLiteral("1 record"));
     MeasurementRecord r;
     r[COL_NO] = "2";
@@ -85,7 +85,7 @@ TEST_F(LibraryWindow, TheCountSaysOneRecordAndThenTwoRecords) {
     r[COL_TEST_TIME] = "2026/12/29 08:00:00";
     ASSERT_TRUE(m_lib.StoreRecords(m_source, std::vector{r}, {}, &m_ids));
     window.Refresh();
-    QTest::qWaitFor([&] { return count->text() == QStringLiteral("2 records"); });
+    (void)QTest::qWaitFor([&] { return count->text() == QStringLiteral("2 records"); });
     EXPECT_EQ(count->text(), QStringLiteral("2 records"));
 }
 
