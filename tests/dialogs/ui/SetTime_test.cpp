@@ -100,10 +100,11 @@ TEST_F(SetTimeTest, TheDateFollowsTheInterfaceLanguage) {
                   chinese ? QLocale::Chinese : QLocale::English);
         const QString shown = dialog.DatePicker()->text();
         EXPECT_NE(shown.contains(QStringLiteral("2026")), false);
-        if (chinese)
+        if (chinese) {
             EXPECT_EQ(shown,
                       QLocale(QLocale::Chinese, QLocale::China)
                           .toString(QDate(2026, 12, 18), dialog.DatePicker()->displayFormat()));
+        }
     }
     QLocale::setDefault(saved);
 }

@@ -171,8 +171,9 @@ TEST_F(ReportSummary, AContinuedSummaryPageStartsWithTheTitle) {
         const auto lines = Lines(doc, page);
         for (const auto& line : lines)
             titles += line.second == summary[0];
-        if (page != *summaryPages.begin())
+        if (page != *summaryPages.begin()) {
             EXPECT_EQ(lines.front().second, summary[0]) << "page " << page;
+        }
     }
     // The title once where the summary begins, and once on every page it continues on.
     EXPECT_EQ(titles, int(summaryPages.size()));
