@@ -185,6 +185,14 @@ void Bind(QSqlQuery& q, const QVariantList& values) {
         q.addBindValue(v);
 }
 
+// A forward-only read of sql with these values bound; false when it could not run.
+bool ExecRead(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    Bind(q, values);
+    return q.exec();
+}
+
 Outcome NotOpen() {
     return Outcome::Failure(FailureKind::NotFound, QStringLiteral("the library is not open"));
 }
@@ -208,10 +216,8 @@ Outcome CountRecords(const CResultsLibrary& library, const LibraryFilter& filter
         return NotOpen();
     const Where w = WhereOf(filter);
     QSqlQuery q(library.Database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + w.from + w.Text());
-    Bind(q, w.values);
-    if (!q.exec() || !q.next())
+    if (!ExecRead(q, QStringLiteral("SELECT COUNT(*) FROM ") + w.from + w.Text(), w.values) ||
+        !q.next())
         return Failed(library, q);
     *count = q.value(0).toLongLong();
     return Outcome::Success();
@@ -287,10 +293,7 @@ Outcome FetchIds(const CResultsLibrary& library, const LibraryFilter& filter,
     if (library.NativeStatements())
         return SelectIdsNative(library.Database(), library.Path(), sql, w.values, ids);
     QSqlQuery q(library.Database());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    Bind(q, w.values);
-    if (!q.exec())
+    if (!ExecRead(q, sql, w.values))
         return Failed(library, q);
     while (q.next())
         ids->push_back(q.value(0).toLongLong());
@@ -308,10 +311,7 @@ Outcome VisitRecords(const CResultsLibrary& library, const LibraryFilter& filter
     if (library.NativeStatements())
         return SelectCellsNative(library.Database(), library.Path(), sql, w.values, visit);
     QSqlQuery q(library.Database());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    Bind(q, w.values);
-    if (!q.exec())
+    if (!ExecRead(q, sql, w.values))
         return Failed(library, q);
     std::array<QByteArray, MEASUREMENT_COLUMNS> cells;
     std::array<QByteArrayView, MEASUREMENT_COLUMNS> views;

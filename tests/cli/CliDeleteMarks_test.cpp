@@ -8,18 +8,8 @@
 namespace clitest {
 namespace {
 
-class DeleteMarks : public CliFixture {
+class DeleteMarks : public WithOwnDataHome<> {
 protected:
-    void SetUp() override {
-        CliFixture::SetUp();
-        ASSERT_TRUE(m_dataHome.isValid());
-        m_previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", m_previousDataHome);
-        CliFixture::TearDown();
-    }
     std::vector<library::LibraryRecord> Stored() {
         library::CResultsLibrary lib;
         EXPECT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath(),
@@ -31,9 +21,6 @@ protected:
         EXPECT_TRUE(lib.ReadRecords(ids, &records));
         return records;
     }
-
-    QTemporaryDir m_dataHome;
-    QByteArray m_previousDataHome;
 };
 
 TEST_F(DeleteMarks, DeleteAllMarksEveryRecordRequestedThenDeleted) {

@@ -195,4 +195,23 @@ protected:
     cli::CliEnvironment m_env;
 };
 
+// A fixture whose programs keep their results library in a temporary data directory of its
+// own (XDG_DATA_HOME), put back afterwards.
+template <class Base = CliFixture> class WithOwnDataHome : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        ASSERT_TRUE(m_dataHome.isValid());
+        m_previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+        Base::TearDown();
+    }
+
+    QTemporaryDir m_dataHome;
+    QByteArray m_previousDataHome;
+};
+
 } // namespace clitest

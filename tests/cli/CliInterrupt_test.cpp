@@ -16,7 +16,7 @@
 namespace clitest {
 namespace {
 
-class Interrupted : public CliFixture {
+class Interrupted : public WithOwnDataHome<> {
 protected:
     metersim::Options SimOptions() const override {
         metersim::Options o;
@@ -24,16 +24,6 @@ protected:
         o.seed = 5;
         o.byteDelayUs = 100; // a download of a few seconds
         return o;
-    }
-    void SetUp() override {
-        CliFixture::SetUp();
-        ASSERT_TRUE(m_dataHome.isValid());
-        m_previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", m_previousDataHome);
-        CliFixture::TearDown();
     }
 
     // Whether a user other than root may open the device now (root ignores the exclusive flag).
@@ -50,9 +40,6 @@ protected:
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-
-    QTemporaryDir m_dataHome;
-    QByteArray m_previousDataHome;
 };
 
 TEST_F(Interrupted, EachSignalKeepsWhatArrivedLetsThePortGoAndEndsWithItsStatus) {

@@ -13,18 +13,11 @@
 namespace clitest {
 namespace {
 
-class LibraryCare : public CliFixture {
+class LibraryCare : public WithOwnDataHome<> {
 protected:
     void SetUp() override {
-        CliFixture::SetUp();
-        ASSERT_TRUE(m_dataHome.isValid());
-        m_previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
+        WithOwnDataHome::SetUp();
         QDir().mkpath(QFileInfo(LibraryPath()).absolutePath());
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", m_previousDataHome);
-        CliFixture::TearDown();
     }
     static QString LibraryPath() { return library::CResultsLibrary::DefaultPath(); }
 
@@ -55,9 +48,6 @@ protected:
         }
         ASSERT_TRUE(lib.StoreRecords(source, records, {}, nullptr));
     }
-
-    QTemporaryDir m_dataHome;
-    QByteArray m_previousDataHome;
 };
 
 TEST_F(LibraryCare, AnExportOfManyRecordsHoldsTheWritersBytes) {

@@ -50,19 +50,8 @@ QString BPlus() {
     return limits::BuiltInProfiles().at(0).name;
 }
 
-class LibraryExport : public CliFixture {
+class LibraryExport : public WithOwnDataHome<> {
 protected:
-    void SetUp() override {
-        CliFixture::SetUp();
-        ASSERT_TRUE(m_dataHome.isValid());
-        m_previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", m_previousDataHome);
-        CliFixture::TearDown();
-    }
-
     void FillLibrary() {
         library::CResultsLibrary lib;
         ASSERT_TRUE(lib.Open(library::CResultsLibrary::DefaultPath()));
@@ -93,9 +82,6 @@ protected:
             }
         }
     }
-
-    QTemporaryDir m_dataHome;
-    QByteArray m_previousDataHome;
 };
 
 TEST_F(LibraryExport, EachFilterSelectsItsRecordsInTestTimeOrder) {

@@ -77,22 +77,7 @@ TEST_F(Download, TheRecordsAreKeptInTheResultsLibraryUnlessAskedNotTo) {
 }
 
 // A download with a results library of its own, in a temporary data directory.
-class DownloadWithLibrary : public Download {
-protected:
-    void SetUp() override {
-        Download::SetUp();
-        ASSERT_TRUE(m_dataHome.isValid());
-        m_previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", m_previousDataHome);
-        Download::TearDown();
-    }
-
-    QTemporaryDir m_dataHome;
-    QByteArray m_previousDataHome;
-};
+class DownloadWithLibrary : public WithOwnDataHome<Download> {};
 
 TEST_F(DownloadWithLibrary, AWorkbookCarriesTheSummaryOfTheProfileInEffect) {
     CRecordStore expected;
