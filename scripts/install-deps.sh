@@ -24,7 +24,8 @@ DEV_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     python3 python3-openpyxl poppler-utils
-    desktop-file-utils appstream lintian shared-mime-info libglib2.0-bin
+    desktop-file-utils appstream lintian shared-mime-info libglib2.0-bin dpkg-dev
+    sqlite3                                 # the library benchmarks compare with its shell
     g++-mingw-w64-x86-64-posix wine wine64 googletest
     postgresql-15 openssl                   # the team server's tests start a throwaway server with TLS
 )
